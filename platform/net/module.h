@@ -1,0 +1,31 @@
+// Run-time binding of our own modules by their platform names.
+#pragma once
+
+#include "platform/windef.h"
+
+#include <string>
+
+// "iphlpapi.dll" names our IP Helper module, found next to the running program.
+HMODULE LoadLibraryA(LPCSTR lpLibFileName);
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+BOOL FreeLibrary(HMODULE hLibModule);
+
+namespace platform {
+
+// What LoadLibraryA and friends call; tests substitute a fake module through it.
+class ModuleLoader {
+public:
+    virtual ~ModuleLoader() = default;
+    virtual HMODULE load(const char* name) = 0;
+    virtual FARPROC symbol(HMODULE module, const char* name) = 0;
+    virtual BOOL release(HMODULE module) = 0;
+};
+
+// Null restores the real loader. Not owned.
+void setModuleLoader(ModuleLoader* loader);
+
+// Absolute path of the shared object that a module name stands for, from the running
+// program's own location; empty for a name we do not ship.
+std::string modulePath(const char* name);
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// The socket layer's name lookups and address helpers, as the dialog code calls them.
+#pragma once
+
+#include "platform/windef.h"
+
+// The socket layer lives in namespace ws so that its names do not collide with glibc's.
+// Same values as glibc's macros, so either definition may come first.
+#ifndef AF_INET
+#define AF_INET 2
+#endif
+#ifndef INADDR_NONE
+#define INADDR_NONE 0xFFFFFFFFu
+#endif
+
+namespace ws {
+
+// Socket-layer error codes.
+inline constexpr int WSA_NOT_ENOUGH_MEMORY = 8;
+inline constexpr int WSAEFAULT = 10014;
+inline constexpr int WSAEINVAL = 10022;
+inline constexpr int WSAEAFNOSUPPORT = 10047;
+inline constexpr int WSASYSNOTREADY = 10091;
+inline constexpr int WSAVERNOTSUPPORTED = 10092;
+inline constexpr int WSANOTINITIALISED = 10093;
+inline constexpr int WSAHOST_NOT_FOUND = 11001;
+inline constexpr int WSATRY_AGAIN = 11002;
+inline constexpr int WSANO_RECOVERY = 11003;
+inline constexpr int WSANO_DATA = 11004;
+
+struct hostent {
+    char* h_name;
+    char** h_aliases;
+    short h_addrtype;
+    short h_length;
+    char** h_addr_list;  // each entry: 4 bytes, network order; null-terminated list
+};
+
+struct in_addr {
+    std::uint32_t s_addr;  // network order
+};
+
+struct WSADATA {
+    WORD wVersion;
+    WORD wHighVersion;
+    char szDescription[257];
+    char szSystemStatus[129];
+};
+
+// Starts the socket layer; 0 on success, else a socket-layer code.
+int WSAStartup(WORD wVersionRequested, WSADATA* lpWSAData);
+int WSACleanup();
+
+// Both return the one host record of the calling thread, overwritten by each lookup, or null.
+hostent* gethostbyname(const char* name);
+hostent* gethostbyaddr(const char* addr, int len, int type);
+
+// The calling thread's last error: set by each lookup, 0 after success.
+int WSAGetLastError();
+void WSASetLastError(int iError);
+
+// Dotted-decimal text in a per-thread buffer, overwritten by the next call.
+char* inet_ntoa(in_addr in);
+u_long inet_addr(const char* cp);
+// Parenthesised: glibc may define ntohl and htonl as function-like macros.
+u_long(ntohl)(u_long netlong);
+u_long(htonl)(u_long hostlong);
+
+}  // namespace ws
