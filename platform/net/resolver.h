@@ -14,6 +14,8 @@ struct HostAnswer {
     std::string name;
     std::vector<std::string> aliases;
     std::vector<std::array<std::uint8_t, 4>> addresses;  // network order
+    // With error 0: the lookup returns no record and leaves the last error at 0. Only fakes set it.
+    bool noRecord = false;
 };
 
 class Resolver {

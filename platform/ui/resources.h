@@ -75,9 +75,9 @@ inline constexpr DWORD VFT_APP = 1;
 
 struct ResourceModule {
     const char* name;
-    std::span<const DialogTemplate> dialogs;
+    std::span<const DialogTemplate* const> dialogs;  // pointers: templates may live in other files
     std::span<const StringResource> strings;
-    std::span<const IconResource> icons;
+    std::span<const IconResource* const> icons;
     const VersionInfo* version;
     WORD stringLanguage = 0x0409;
 };
