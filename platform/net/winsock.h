@@ -66,3 +66,7 @@ u_long(ntohl)(u_long netlong);
 u_long(htonl)(u_long hostlong);
 
 }  // namespace ws
+
+// The framework's socket start-up: WSAStartup for version 1.1; FALSE when it fails or the
+// version granted is not exactly 1.1 (then after WSACleanup).
+BOOL AfxSocketInit(ws::WSADATA* lpwsaData = nullptr);
