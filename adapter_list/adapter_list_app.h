@@ -1,0 +1,14 @@
+// Nembrin's application object: runs the adapter list dialog and ends the program.
+#pragma once
+
+#include "platform/ui/afx.h"
+
+class CAdapterListApp : public CWinApp {
+public:
+    CAdapterListApp();
+    ~CAdapterListApp() override;
+
+    BOOL InitInstance() override;
+
+    DECLARE_MESSAGE_MAP()
+};
