@@ -1,0 +1,15 @@
+// The About box: the program's name, version and licence, opened from the system menu.
+#pragma once
+
+#include "platform/ui/afx.h"
+
+class CAboutDlg : public CDialog {
+public:
+    CAboutDlg();
+    ~CAboutDlg() override;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
+    DECLARE_MESSAGE_MAP()
+};
