@@ -10,7 +10,8 @@ using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using LONG = std::int32_t;
 using ULONG = std::uint32_t;
-using u_long = std::uint32_t;
+// glibc declares u_long too (unsigned long); a second declaration must name the same type.
+using u_long = unsigned long;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;

@@ -1,6 +1,8 @@
 // The resolver behind the socket layer's lookups: the system's by default, a fake in tests.
 #pragma once
 
+#include "platform/windef.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -31,5 +33,8 @@ Resolver& systemResolver();
 
 // Makes WSAStartup fail with the given code (0 lets it succeed again); for tests.
 void setStartupFailure(int code);
+
+// Makes WSAStartup grant this version word instead of 1.1 (0 restores 1.1); for tests.
+void setStartupVersion(WORD granted);
 
 }  // namespace ws

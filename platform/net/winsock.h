@@ -14,6 +14,9 @@
 
 namespace ws {
 
+// 32 bits, as the socket layer has it; the global u_long is glibc's wider one.
+using u_long = std::uint32_t;
+
 // Socket-layer error codes.
 inline constexpr int WSA_NOT_ENOUGH_MEMORY = 8;
 inline constexpr int WSAEFAULT = 10014;
@@ -26,6 +29,9 @@ inline constexpr int WSAHOST_NOT_FOUND = 11001;
 inline constexpr int WSATRY_AGAIN = 11002;
 inline constexpr int WSANO_RECOVERY = 11003;
 inline constexpr int WSANO_DATA = 11004;
+
+// What WSACleanup and other int-returning calls give on failure.
+inline constexpr int SOCKET_ERROR = -1;
 
 struct hostent {
     char* h_name;
