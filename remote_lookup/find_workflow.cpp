@@ -58,7 +58,7 @@ void CRemoteLookupDlg::OnFindNow()
     } else {
         DWORD dwAddress = 0;
         m_ipAddress.GetAddress(dwAddress);
-        const u_long ulAddress = (ws::ntohl)(dwAddress);
+        const ws::u_long ulAddress = (ws::ntohl)(dwAddress);
         pHost = ws::gethostbyaddr(reinterpret_cast<const char*>(&ulAddress), 4, AF_INET);
         bRecord = pHost != nullptr;
     }
