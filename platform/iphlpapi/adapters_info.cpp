@@ -1,0 +1,95 @@
+// The adapter list as the IP Helper call hands it out: choice, order, chaining.
+#include "platform/iphlpapi/adapters_info.h"
+#include "platform/iphlpapi/ip_net_table.h"
+
+#include <linux/if_arp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace platform::iphlpapi {
+
+bool isAdapter(const LinkRecord& link)
+{
+    if (link.flags & IFF_LOOPBACK)
+        return false;
+    switch (link.hardwareType) {
+    case ARPHRD_LOOPBACK:
+    case ARPHRD_TUNNEL:
+    case ARPHRD_TUNNEL6:
+    case ARPHRD_SIT:
+    case ARPHRD_IPGRE:
+    case ARPHRD_IP6GRE:
+    case ARPHRD_NONE:
+    case ARPHRD_VOID:
+        return false;
+    default:
+        break;
+    }
+    return link.hasAddress && link.addressLength > 0;
+}
+
+UINT adapterType(const LinkRecord& link)
+{
+    switch (link.hardwareType) {
+    case ARPHRD_ETHER:
+        return link.wireless ? IF_TYPE_IEEE80211 : MIB_IF_TYPE_ETHERNET;
+    case ARPHRD_IEEE80211:
+    case ARPHRD_IEEE80211_PRISM:
+    case ARPHRD_IEEE80211_RADIOTAP:
+        return IF_TYPE_IEEE80211;
+    default:
+        return MIB_IF_TYPE_OTHER;
+    }
+}
+
+IP_ADAPTER_INFO adapterRecord(const LinkRecord& link)
+{
+    IP_ADAPTER_INFO record;
+    std::memset(&record, 0, sizeof record);
+    std::snprintf(record.AdapterName, sizeof record.AdapterName, "%s", link.name.c_str());
+    const UINT type = adapterType(link);
+    const char* label = type == IF_TYPE_IEEE80211 ? "Wireless"
+                        : !link.kind.empty()      ? link.kind.c_str()
+                        : type == MIB_IF_TYPE_ETHERNET ? "Ethernet"
+                                                       : "Network";
+    std::snprintf(record.Description, sizeof record.Description, "%s adapter %s", label, link.name.c_str());
+    record.AddressLength = std::min<UINT>(link.addressLength, MAX_ADAPTER_ADDRESS_LENGTH);
+    std::memcpy(record.Address, link.address, record.AddressLength);
+    record.Index = link.index;
+    record.Type = type;
+    return record;
+}
+
+DWORD getAdaptersInfo(RouteSource& source, PIP_ADAPTER_INFO buffer, PULONG size)
+{
+    if (buffer == nullptr || size == nullptr)
+        return ERROR_INVALID_PARAMETER;
+    clearFailure();
+
+    std::vector<LinkRecord> links;
+    if (auto error = source.links(links)) {
+        noteFailure(*error);
+        return toStatus(*error);
+    }
+    std::erase_if(links, [](const LinkRecord& link) { return !isAdapter(link); });
+    if (links.empty())
+        return ERROR_NO_DATA;
+    std::stable_sort(links.begin(), links.end(),
+                     [](const LinkRecord& a, const LinkRecord& b) { return a.index < b.index; });
+
+    const std::size_t room = *size / sizeof(IP_ADAPTER_INFO);
+    const std::size_t filled = std::min(room, links.size());
+    for (std::size_t i = 0; i < filled; ++i) {
+        buffer[i] = adapterRecord(links[i]);
+        buffer[i].Next = i + 1 < filled ? &buffer[i + 1] : nullptr;
+    }
+    if (filled < links.size()) {
+        *size = static_cast<ULONG>(links.size() * sizeof(IP_ADAPTER_INFO));
+        return ERROR_BUFFER_OVERFLOW;
+    }
+    return NO_ERROR;
+}
+
+}  // namespace platform::iphlpapi

@@ -1,0 +1,24 @@
+// GetAdaptersInfo's logic over a substitutable source of links.
+#pragma once
+
+#include "platform/iphlpapi/iphlpapi.h"
+#include "platform/iphlpapi/link_parser.h"
+#include "platform/iphlpapi/route_source.h"
+
+namespace platform::iphlpapi {
+
+// Adapters are the links with a link-layer address of their own: not the loopback, not IP
+// tunnels, not links whose address is missing or empty. Down links count.
+[[nodiscard]] bool isAdapter(const LinkRecord& link);
+
+// MIB_IF_TYPE_ETHERNET, IF_TYPE_IEEE80211 or MIB_IF_TYPE_OTHER.
+[[nodiscard]] UINT adapterType(const LinkRecord& link);
+
+// The record for one adapter, Next left null. Description reads "<label> adapter <name>",
+// the label being "Wireless" for wireless links, else the link kind ("veth", "bridge") when
+// the link has one, else "Ethernet" for Ethernet links and "Network" for the rest.
+[[nodiscard]] IP_ADAPTER_INFO adapterRecord(const LinkRecord& link);
+
+[[nodiscard]] DWORD getAdaptersInfo(RouteSource& source, PIP_ADAPTER_INFO buffer, PULONG size);
+
+}  // namespace platform::iphlpapi

@@ -1,0 +1,30 @@
+// Failures of the netlink layer: what was being done and the errno, turned into a status once.
+#pragma once
+
+#include "platform/windef.h"
+
+#include <string>
+#include <string_view>
+
+namespace platform::iphlpapi {
+
+enum class NetlinkFailure {
+    Socket,  // the socket cannot be opened or bound
+    Io,      // the request cannot be sent or the reply read
+    Reply,   // the kernel refused the request or sent a malformed reply
+    Busy,    // every attempt at the dump was interrupted by table changes
+};
+
+struct NetlinkError {
+    NetlinkFailure failure;
+    int err;                // errno, 0 when there is none
+    std::string_view what;  // a literal: what was being done or what was wrong
+};
+
+// The status that the entry points return for this failure.
+[[nodiscard]] DWORD toStatus(const NetlinkError& error);
+
+// "cannot open netlink socket: Permission denied"
+[[nodiscard]] std::string describe(const NetlinkError& error);
+
+}  // namespace platform::iphlpapi
