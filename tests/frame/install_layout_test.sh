@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the build tree into a scratch prefix and checks that a desktop finds both programs there.
+set -euo pipefail
+
+build=$1 bindir=$2 libdir=$3 datadir=$4 project=$5
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
+  cat "$prefix.log"; rm -f "$prefix.log"
+  echo "FAIL: cmake --install failed"; exit 1
+fi
+rm -f "$prefix.log"
+
+# Width and height from a PNG's header chunk.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'; }
+
+for program in quistral nembrin; do
+  [ -x "$prefix/$bindir/$program" ] || fail "$program not installed in $bindir"
+  entry="$prefix/$datadir/applications/$program.desktop"
+  if [ ! -f "$entry" ]; then fail "no desktop entry for $program"; continue; fi
+  if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$entry" || fail "$program.desktop does not validate"
+  else
+    fail "desktop-file-validate missing (scripts/setup installs desktop-file-utils)"
+  fi
+  exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+  [ -x "$prefix/$bindir/$exec_name" ] || fail "$program.desktop runs '$exec_name', which is not installed"
+  icon_name=$(sed -n 's/^Icon=//p' "$entry")
+  for size in 16 32; do
+    icon="$prefix/$datadir/icons/hicolor/${size}x${size}/apps/$icon_name.png"
+    if [ ! -f "$icon" ]; then fail "no ${size}x${size} icon '$icon_name'"; continue; fi
+    got=$(png_size "$icon")
+    [ "$got" = "${size}x${size}" ] || fail "$icon_name ${size}x${size} icon is $got"
+  done
+done
+
+module="$prefix/$libdir/$project/iphlpapi.so"
+[ -f "$module" ] || fail "IP Helper module not installed at ${module#"$prefix"/}"
+
+# Only the programs' own files: no headers or static libraries of the seams.
+[ ! -e "$prefix/include" ] || fail "headers installed under include/"
+stray=$(find "$prefix" -name '*.a' -o -name '*.h' | sed "s|^$prefix/||")
+[ -z "$stray" ] || fail "build-only files installed: $stray"
+
+echo "installed:"; (cd "$prefix" && find . -type f | sort)
+[ "$failures" -eq 0 ] || exit 1

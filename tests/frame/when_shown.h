@@ -1,0 +1,41 @@
+// Runs a test's action on a top-level window once it is shown, from inside the modal run that
+// shows it; ends that run if the action leaves the window up.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace frametest {
+
+class WhenShown : public QObject {
+public:
+    WhenShown(QString title, std::function<void(QWidget*)> action, int graceMs = 3000);
+    ~WhenShown() override;
+
+    bool fired() const { return m_fired; }
+    // The action did not end the window's modal run, so the watcher had to.
+    bool forced() const { return m_forced; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void run(QWidget* window);
+    void forceEnd();
+
+    QString m_title;
+    std::function<void(QWidget*)> m_action;
+    int m_graceMs;
+    QPointer<QWidget> m_window;
+    bool m_fired = false;
+    bool m_forced = false;
+};
+
+// Top-level windows that are visible now, for checks that nothing is left open.
+QList<QWidget*> visibleTopLevels();
+
+}  // namespace frametest
