@@ -1,6 +1,6 @@
 // The adapter list as the IP Helper call hands it out: choice, order, chaining.
 #include "platform/iphlpapi/adapters_info.h"
-#include "platform/iphlpapi/ip_net_table.h"
+#include "platform/iphlpapi/failure_note.h"
 
 #include <linux/if_arp.h>
 

@@ -1,38 +1,15 @@
 // The neighbour table as the IP Helper call hands it out: sizing, order, copying.
 #include "platform/iphlpapi/ip_net_table.h"
+#include "platform/iphlpapi/failure_note.h"
 
 #include <arpa/inet.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace platform::iphlpapi {
-namespace {
-
-// Plain bytes, not a std::string: a thread-local destructor would pin the module in memory
-// after FreeLibrary.
-thread_local char t_lastFailure[256];
-
-}  // namespace
-
-std::string_view lastFailure()
-{
-    return t_lastFailure;
-}
-
-void noteFailure(const NetlinkError& error)
-{
-    std::snprintf(t_lastFailure, sizeof t_lastFailure, "%s", describe(error).c_str());
-}
-
-void clearFailure()
-{
-    t_lastFailure[0] = '\0';
-}
-
 std::uint64_t ipNetTableSize(std::uint64_t rows)
 {
     return kIpNetTableHeaderSize + rows * sizeof(MIB_IPNETROW);

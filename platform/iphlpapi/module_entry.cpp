@@ -1,5 +1,6 @@
 // The module's two entry points over the kernel.
 #include "platform/iphlpapi/adapters_info.h"
+#include "platform/iphlpapi/failure_note.h"
 #include "platform/iphlpapi/ip_net_table.h"
 #include "platform/iphlpapi/route_source.h"
 

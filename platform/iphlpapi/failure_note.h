@@ -1,0 +1,15 @@
+// The cause of the calling thread's last failed table or adapter query, kept in words.
+#pragma once
+
+#include "platform/iphlpapi/netlink_error.h"
+
+#include <string_view>
+
+namespace platform::iphlpapi {
+
+// Empty when the last query that reached its source did not fail.
+[[nodiscard]] std::string_view lastFailure();
+void noteFailure(const NetlinkError& error);
+void clearFailure();
+
+}  // namespace platform::iphlpapi

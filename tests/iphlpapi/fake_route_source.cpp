@@ -1,0 +1,42 @@
+// Scripted route source for the logic tests.
+#include "tests/iphlpapi/fake_route_source.h"
+
+#include <cstring>
+
+namespace qn_test {
+
+using platform::iphlpapi::LinkRecord;
+using platform::iphlpapi::NetlinkError;
+
+std::optional<NetlinkError> FakeRouteSource::neighbours(std::vector<MIB_IPNETROW>& out)
+{
+    ++calls;
+    if (failure)
+        return failure;
+    out = rows;
+    return std::nullopt;
+}
+
+std::optional<NetlinkError> FakeRouteSource::links(std::vector<LinkRecord>& out)
+{
+    ++calls;
+    if (failure)
+        return failure;
+    out = linkRecords;
+    return std::nullopt;
+}
+
+MIB_IPNETROW ipNetRow(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, DWORD index, DWORD type)
+{
+    MIB_IPNETROW row{};
+    row.dwIndex = index;
+    row.dwPhysAddrLen = 6;
+    const BYTE mac[6] = {0x02, 0, a, b, c, d};
+    std::memcpy(row.bPhysAddr, mac, sizeof mac);
+    const std::uint8_t address[4] = {a, b, c, d};
+    std::memcpy(&row.dwAddr, address, sizeof address);
+    row.dwType = type;
+    return row;
+}
+
+}  // namespace qn_test

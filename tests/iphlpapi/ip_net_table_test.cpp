@@ -1,0 +1,200 @@
+// GetIpNetTable's sizing, copying and ordering over a scripted source.
+#include "platform/iphlpapi/failure_note.h"
+#include "platform/iphlpapi/ip_net_table.h"
+#include "tests/iphlpapi/fake_route_source.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace platform::iphlpapi {
+namespace {
+
+using qn_test::FakeRouteSource;
+using qn_test::ipNetRow;
+
+constexpr std::uint8_t kCanary = 0xcd;
+
+std::vector<MIB_IPNETROW> threeRows()
+{
+    return {ipNetRow(10, 0, 0, 2, 3), ipNetRow(192, 168, 1, 1, 4), ipNetRow(9, 255, 255, 255, 3)};
+}
+
+bool sameRow(const MIB_IPNETROW& a, const MIB_IPNETROW& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+const MIB_IPNETROW* rowsOf(const std::vector<std::uint8_t>& buffer)
+{
+    return reinterpret_cast<const MIB_IPNETROW*>(buffer.data() + kIpNetTableHeaderSize);
+}
+
+struct SizingCase {
+    const char* name;
+    std::size_t rows;
+    ULONG given;
+    bool withTable;
+    DWORD status;
+    ULONG sizeAfter;
+};
+
+void PrintTo(const SizingCase& c, std::ostream* out) { *out << c.name; }
+
+class IpNetTableSizingTest : public ::testing::TestWithParam<SizingCase> {};
+
+TEST_P(IpNetTableSizingTest, SizesAndFills)
+{
+    const SizingCase& c = GetParam();
+    FakeRouteSource source;
+    const std::vector<MIB_IPNETROW> all = threeRows();
+    source.rows.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows));
+
+    // Room for what the caller claims plus a canary tail that must stay untouched.
+    std::vector<std::uint8_t> buffer(c.given + 64, kCanary);
+    ULONG size = c.given;
+    auto* table = c.withTable ? reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()) : nullptr;
+    const DWORD status = getIpNetTable(source, table, &size, FALSE);
+
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(size, c.sizeAfter);
+    EXPECT_EQ(source.calls, 1);
+    const std::size_t written = status == NO_ERROR ? ipNetTableSize(c.rows) : 0;
+    for (std::size_t i = written; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " written beyond the table";
+    if (status == NO_ERROR) {
+        DWORD entries;
+        std::memcpy(&entries, buffer.data(), sizeof entries);
+        EXPECT_EQ(entries, c.rows);
+        for (std::size_t i = 0; i < c.rows; ++i)
+            EXPECT_TRUE(sameRow(rowsOf(buffer)[i], all[i])) << "row " << i;
+    }
+}
+
+// 3 rows need 4 + 3 * 24 = 76 bytes; an empty table needs 4.
+const SizingCase kSizingCases[] = {
+    {"size_zero_probes", 3, 0, false, ERROR_INSUFFICIENT_BUFFER, 76},
+    {"size_zero_with_a_table", 3, 0, true, ERROR_INSUFFICIENT_BUFFER, 76},
+    {"one_byte_short", 3, 75, true, ERROR_INSUFFICIENT_BUFFER, 76},
+    {"one_row_short", 3, 52, true, ERROR_INSUFFICIENT_BUFFER, 76},
+    {"header_only_for_three", 3, 4, true, ERROR_INSUFFICIENT_BUFFER, 76},
+    {"exactly_enough", 3, 76, true, NO_ERROR, 76},
+    {"more_than_enough", 3, 500, true, NO_ERROR, 500},
+    {"enough_but_no_table", 3, 76, false, ERROR_INVALID_PARAMETER, 76},
+    {"empty_table_probe", 0, 0, false, ERROR_INSUFFICIENT_BUFFER, 4},
+    {"empty_table_three_bytes", 0, 3, true, ERROR_INSUFFICIENT_BUFFER, 4},
+    {"empty_table_fetch", 0, 4, true, NO_ERROR, 4},
+    {"one_row", 1, 28, true, NO_ERROR, 28},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sizes, IpNetTableSizingTest, ::testing::ValuesIn(kSizingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(IpNetTableTest, NullSizeIsInvalidWithoutAsking)
+{
+    FakeRouteSource source;
+    source.rows = threeRows();
+    std::vector<std::uint8_t> buffer(1024);
+    EXPECT_EQ(getIpNetTable(source, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), nullptr, FALSE),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(getIpNetTable(source, nullptr, nullptr, TRUE), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(source.calls, 0);
+}
+
+TEST(IpNetTableTest, ProbeThenFetchGivesEveryRow)
+{
+    FakeRouteSource source;
+    for (std::uint8_t i = 0; i < 200; ++i)
+        source.rows.push_back(ipNetRow(10, 9, i, static_cast<std::uint8_t>(255 - i), 2 + i % 3));
+    ULONG size = 0;
+    ASSERT_EQ(getIpNetTable(source, nullptr, &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<std::uint8_t> buffer(size);
+    ASSERT_EQ(getIpNetTable(source, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), &size, FALSE), NO_ERROR);
+    const auto* table = reinterpret_cast<const MIB_IPNETTABLE*>(buffer.data());
+    ASSERT_EQ(table->dwNumEntries, source.rows.size());
+    for (std::size_t i = 0; i < source.rows.size(); ++i)
+        EXPECT_TRUE(sameRow(rowsOf(buffer)[i], source.rows[i])) << "row " << i;
+}
+
+struct OrderCase {
+    const char* name;
+    BOOL order;
+    std::vector<MIB_IPNETROW> given;
+    std::vector<MIB_IPNETROW> expected;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* out) { *out << c.name; }
+
+class IpNetTableOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(IpNetTableOrderTest, OrdersRows)
+{
+    const OrderCase& c = GetParam();
+    FakeRouteSource source;
+    source.rows = c.given;
+    ULONG size = static_cast<ULONG>(ipNetTableSize(c.given.size()));
+    std::vector<std::uint8_t> buffer(size);
+    ASSERT_EQ(getIpNetTable(source, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), &size, c.order), NO_ERROR);
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+        in_addr got{rowsOf(buffer)[i].dwAddr};
+        EXPECT_TRUE(sameRow(rowsOf(buffer)[i], c.expected[i]))
+            << "row " << i << " is " << inet_ntoa(got) << " on " << rowsOf(buffer)[i].dwIndex;
+    }
+}
+
+const OrderCase kOrderCases[] = {
+    // Host order puts 9.255.255.255 first; comparing network-order words would not.
+    {"sorted_by_address_in_host_order", TRUE,
+     {ipNetRow(10, 0, 0, 2, 3), ipNetRow(192, 168, 1, 1, 4), ipNetRow(9, 255, 255, 255, 3), ipNetRow(10, 0, 0, 1, 5)},
+     {ipNetRow(9, 255, 255, 255, 3), ipNetRow(10, 0, 0, 1, 5), ipNetRow(10, 0, 0, 2, 3), ipNetRow(192, 168, 1, 1, 4)}},
+    {"same_address_on_two_links_keeps_kernel_order", TRUE,
+     {ipNetRow(10, 0, 0, 7, 9), ipNetRow(10, 0, 0, 3, 2), ipNetRow(10, 0, 0, 7, 4)},
+     {ipNetRow(10, 0, 0, 3, 2), ipNetRow(10, 0, 0, 7, 9), ipNetRow(10, 0, 0, 7, 4)}},
+    {"unsorted_keeps_kernel_order", FALSE,
+     {ipNetRow(10, 0, 0, 2, 3), ipNetRow(192, 168, 1, 1, 4), ipNetRow(9, 255, 255, 255, 3)},
+     {ipNetRow(10, 0, 0, 2, 3), ipNetRow(192, 168, 1, 1, 4), ipNetRow(9, 255, 255, 255, 3)}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, IpNetTableOrderTest, ::testing::ValuesIn(kOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FailureCase {
+    NetlinkError error;
+    DWORD status;
+    const char* text;
+};
+
+class IpNetTableFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(IpNetTableFailureTest, ReturnsTheStatusAndKeepsTheCause)
+{
+    FakeRouteSource source;
+    source.failure = GetParam().error;
+    ULONG size = 0;
+    EXPECT_EQ(getIpNetTable(source, nullptr, &size, FALSE), GetParam().status);
+    EXPECT_EQ(size, 0u) << "a failure does not size the table";
+    EXPECT_EQ(lastFailure(), GetParam().text);
+
+    source.failure.reset();
+    EXPECT_EQ(getIpNetTable(source, nullptr, &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(lastFailure(), "") << "a later call without failure clears the cause";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, IpNetTableFailureTest,
+    ::testing::Values(
+        FailureCase{{NetlinkFailure::Socket, EACCES, "cannot open netlink socket"}, ERROR_NETLINK_SOCKET,
+                    "cannot open netlink socket: Permission denied"},
+        FailureCase{{NetlinkFailure::Io, EINTR, "cannot read netlink reply"}, ERROR_NETLINK_IO,
+                    "cannot read netlink reply: Interrupted system call"},
+        FailureCase{{NetlinkFailure::Reply, EPROTO, "neighbour address of the wrong length"}, ERROR_NETLINK_REPLY,
+                    "neighbour address of the wrong length: Protocol error"},
+        FailureCase{{NetlinkFailure::Busy, 0, "table kept changing during the dump"}, ERROR_NETLINK_BUSY,
+                    "table kept changing during the dump"}));
+
+}  // namespace
+}  // namespace platform::iphlpapi
