@@ -1,0 +1,76 @@
+#!/usr/bin/env python3
+"""The installed Quistral finds its IP Helper module in the install tree, and says "Unable to link
+to module" once that file is gone."""
+
+import argparse
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h  # noqa: E402
+from quistral_driver import Lan, Quistral, NOTE_FOUND  # noqa: E402
+
+NEIGHBOURS = [("198.51.100.20", "02:42:ac:11:00:09", "permanent")]
+HOSTS = ["127.0.0.1 localhost", "198.51.100.20 installed-peer.example"]
+
+
+def body(args):
+    def run(stack, failures):
+        h.require_root(["ip", "xdotool", "xclip", "xwininfo", "xdpyinfo", "cmake"])
+        paths = h.build_paths(args.build_dir)
+        h.require_file(paths["quistral"], "quistral in the build tree")
+        work = h.scratch_dir(stack, "install")
+        prefix = os.path.join(work, "prefix")
+        p = subprocess.run(["cmake", "--install", args.build_dir, "--prefix", prefix],
+                           capture_output=True, text=True)
+        h.check(p.returncode == 0, f"cmake --install failed: {p.stdout}{p.stderr}")
+        installed = os.path.join(prefix, "bin", "quistral")
+        h.require_file(installed, "installed quistral")
+        module_dir = os.path.join(prefix, paths["libdir"], "quistral-nembrin")
+        modules = sorted(os.listdir(module_dir)) if os.path.isdir(module_dir) else []
+        h.check(modules, f"no IP Helper module installed under {module_dir}")
+        h.log(f"installed modules: {modules}")
+
+        display = h.Display(stack)
+        a11y = h.A11y(stack, display, work)
+        lan = Lan(stack, "in", [(a, m, s) for a, m, s in NEIGHBOURS], HOSTS)
+        # The lan link carries 192.0.2.1/24; give the second documentation range a route too.
+        lan.client.ip("addr", "add", "198.51.100.1/24", "dev", "lan0")
+
+        with h.contextlib.ExitStack() as case:
+            try:
+                q = Quistral(case, display, lan, installed, work, a11y)
+                q.find_by_ip("198.51.100.20")
+                h.check_equal(q.outcome(), ("note", NOTE_FOUND), "installed, module present: outcome")
+                got = q.copy_results()
+                h.check_equal(got, (h.mac_text(NEIGHBOURS[0][1]), "installed-peer.example", "198.51.100.20"),
+                              "installed, module present: (MAC, host, IP)")
+                h.log(f"ok: installed quistral found {got}")
+            except h.Failure as e:
+                failures.append(str(e))
+
+        for m in modules:
+            os.remove(os.path.join(module_dir, m))
+        with h.contextlib.ExitStack() as case:
+            try:
+                q = Quistral(case, display, lan, installed, work, a11y)
+                q.find_by_ip("198.51.100.20")
+                outcome = q.outcome()
+                h.check_equal(outcome[0], "box", "installed, module removed: a message box")
+                h.check_equal(outcome[2], ["Unable to link to module"], "installed, module removed: message")
+                q.close_box(outcome[1])
+                h.check_equal(q.outcome(), ("note", NOTE_FOUND), "installed, module removed: the Find still ends")
+                got = q.copy_results()
+                h.check_equal(got, ("", "installed-peer.example", "198.51.100.20"),
+                              "installed, module removed: (MAC, host, IP)")
+                h.log(f"ok: module removed: box shown, results {got}")
+            except h.Failure as e:
+                failures.append(str(e))
+    return run
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    h.main(body(parser.parse_args()))

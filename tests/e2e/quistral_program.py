@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Quistral as a program: it opens centred with its icon, reaches its About box through the system
+menu (Alt+Space or a right-click), and Escape ends it with status 0 and no window left."""
+
+import argparse
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h  # noqa: E402
+from quistral_driver import EMPTY_SPOT_DLU, Lan, Quistral  # noqa: E402
+
+MENU_ITEMS_AT_END = ["", "About Quistral..."]
+
+
+def open_system_menu(q, how):
+    if how == "alt+space":
+        q.display.keys(q.window, "alt+space")
+    else:
+        q.click(EMPTY_SPOT_DLU, button=3)
+
+
+def menu_items(q):
+    menus = [n for n in h.walk(q.tree()) if n["role"] == "popup menu"]
+    h.check(menus, "no popup menu is on the screen")
+    return [i["name"] for i in menus[0]["children"] if i["role"] in ("menu item", "separator")]
+
+
+def centred(inner, outer, tolerance=2):
+    ix, iy, iw, ih = inner
+    ox, oy, ow, oh = outer
+    return (abs((ix + iw / 2) - (ox + ow / 2)) <= tolerance and abs((iy + ih / 2) - (oy + oh / 2)) <= tolerance)
+
+
+def body(args):
+    def run(stack, failures):
+        h.require_root(["ip", "xdotool", "xclip", "xwininfo", "xprop", "xdpyinfo", "import"])
+        paths = h.build_paths(args.build_dir)
+        h.require_file(paths["quistral"], "quistral")
+        display = h.Display(stack)
+        work = h.scratch_dir(stack, "prog")
+        shots = os.path.join(args.build_dir, "e2e-shots")
+        os.makedirs(shots, exist_ok=True)
+        a11y = h.A11y(stack, display, work)
+        lan = Lan(stack, "qp", [], ["127.0.0.1 localhost"])
+        screen = (0, 0, display.width, display.height)
+
+        for how in ("alt+space", "right-click"):
+            with h.contextlib.ExitStack() as case:
+                try:
+                    q = Quistral(case, display, lan, paths["quistral"], work, a11y)
+                    main_geometry = display.geometry(q.window)
+                    h.check(centred(main_geometry, screen),
+                            f"main dialog at {main_geometry} is not centred on the {screen[2]}x{screen[3]} screen")
+                    sizes = display.icon_sizes(q.window)
+                    h.check((32, 32) in sizes and (16, 16) in sizes,
+                            f"window icon images {sizes}: expected 32x32 and 16x16")
+                    if how == "alt+space":
+                        q.screenshot(shots, "quistral-dialog.png")
+
+                    open_system_menu(q, how)
+                    items = h.wait_until(lambda: _menu_or_none(q), 5, f"the system menu after {how}")
+                    h.check_equal(items[-2:], MENU_ITEMS_AT_END, f"{how}: last items of the system menu")
+                    if how == "right-click":
+                        q.screenshot(shots, "quistral-system-menu.png", "root")
+                    q.display.xdotool("key", "Up")
+                    time.sleep(0.1)
+                    q.display.xdotool("key", "Return")
+                    about = q.program.window("About Quistral", 5)
+                    about_geometry = display.geometry(about)
+                    h.check(centred(about_geometry, main_geometry),
+                            f"About box at {about_geometry} is not centred over the dialog at {main_geometry}")
+                    labels = [n["name"] for n in h.find_nodes(q.dialog_node("About Quistral"), role="label")]
+                    h.check("Quistral Version 1.0" in labels, f"About box texts {labels}")
+                    if how == "alt+space":
+                        q.screenshot(shots, "quistral-about.png", about)
+                    display.keys(about, "Escape")
+                    h.wait_until(lambda: about not in q.program.visible_windows(), 5, "the About box to close")
+                    h.check(q.program.proc.poll() is None, f"{how}: Escape on the About box ended the program")
+                    h.check(q.window in q.program.visible_windows(), f"{how}: the dialog went with the About box")
+
+                    display.keys(q.window, "Escape")
+                    status = q.program.wait_exit(10)
+                    h.check_equal(status, 0, f"{how}: exit status after Escape")
+                    left = q.program.visible_windows()
+                    h.check_equal(left, [], f"{how}: windows of the program left after it ended")
+                    h.log(f"ok: {how}: dialog {main_geometry}, icon {sizes}, About {about_geometry}, exit {status}")
+                except h.Failure as e:
+                    failures.append(str(e))
+    return run
+
+
+def _menu_or_none(q):
+    try:
+        return menu_items(q)
+    except h.Failure:
+        return None
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    h.main(body(parser.parse_args()))
