@@ -1,0 +1,240 @@
+// GetMacAddress over a scripted IP Helper module: messages, result and module handling per case.
+#include "remote_lookup/remote_lookup_dlg.h"
+
+#include "platform/net/message_text.h"
+#include "platform/net/winsock.h"
+#include "tests/support/net/fake_iphlpapi.h"
+#include "tests/support/ui/test_ui.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qntest::FakeIpHelper;
+
+// Reaches the dialog's lookup without a window.
+class LookupProbe : public CRemoteLookupDlg {
+public:
+    using CRemoteLookupDlg::GetMacAddress;
+    using CRemoteLookupDlg::m_hIpHlpApi;
+    using CRemoteLookupDlg::m_pfnGetIpNetTable;
+};
+
+constexpr const char* kRefusal =
+    "Can't return local MAC address! Use 'Nembrin' from 'the quistral-nembrin package' instead.";
+constexpr const char* kUnableToLink = "Unable to link to module";
+constexpr const char* kNotSupported =
+    "This function is not supported on the operating system in use on the local system.";
+constexpr const char* kCannotWrite = "unable to write to memory.";
+
+constexpr const char* kHost = "192.168.7.20";
+const MIB_IPNETROW kHostRow = FakeIpHelper::row(kHost, {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa0});
+constexpr const char* kHostMac = "00 - 1b - 21 - 0a - 9f - a0";
+const MIB_IPNETROW kHostSecondRow = FakeIpHelper::row(kHost, {0xde, 0xad, 0xbe, 0xef, 0x00, 0x02}, 3);
+const MIB_IPNETROW kOtherRow = FakeIpHelper::row("192.168.7.1", {0x02, 0x00, 0x00, 0x00, 0x00, 0x01});
+const MIB_IPNETROW kLoopbackRow = FakeIpHelper::row("127.0.0.1", {0x02, 0x42, 0x42, 0x42, 0x42, 0x42});
+const MIB_IPNETROW kLoopback2Row = FakeIpHelper::row("127.0.0.2", {0x0f, 0x10, 0x9f, 0xa0, 0x01, 0xff});
+// Rows of a neighbour that never answered, each as some platform reports it.
+const MIB_IPNETROW kHostFailed = FakeIpHelper::row(kHost, {0, 0, 0, 0, 0, 0}, 1, MIB_IPNET_TYPE_INVALID, 0);
+const MIB_IPNETROW kHostInvalidType = FakeIpHelper::row(kHost, {0x0a, 1, 2, 3, 4, 5}, 1, MIB_IPNET_TYPE_INVALID, 6);
+const MIB_IPNETROW kHostNoLength = FakeIpHelper::row(kHost, {0x0a, 1, 2, 3, 4, 5}, 1, MIB_IPNET_TYPE_DYNAMIC, 0);
+const MIB_IPNETROW kHostZeroBytes = FakeIpHelper::row(kHost, {0, 0, 0, 0, 0, 0}, 1, MIB_IPNET_TYPE_DYNAMIC, 6);
+
+constexpr DWORD kStatusWithoutText = 0x2000FFFF;
+
+struct LookupCase {
+    const char* name;
+    const char* address = kHost;
+    std::vector<MIB_IPNETROW> rows;
+    std::vector<std::optional<DWORD>> statuses;  // forced status per call
+    std::vector<MIB_IPNETROW> grow;              // rows added after the first call
+    bool missingModule = false;
+    bool missingEntryPoint = false;
+    std::vector<std::string> boxes;  // message texts in order
+    std::string result;
+    int loads = 1;  // each released exactly once
+    int calls = 2;  // calls of the table function
+};
+
+const LookupCase kCases[] = {
+    {.name = "loopback_refused", .address = "127.0.0.1", .rows = {kLoopbackRow}, .result = kRefusal,
+     .loads = 0, .calls = 0},
+    {.name = "other_loopback_looked_up", .address = "127.0.0.2", .rows = {kLoopback2Row},
+     .result = "0f - 10 - 9f - a0 - 01 - ff"},
+    {.name = "loopback_with_blank_looked_up", .address = " 127.0.0.1", .rows = {kLoopbackRow}, .result = ""},
+    {.name = "module_missing", .missingModule = true, .boxes = {kUnableToLink}, .loads = 0, .calls = 0},
+    {.name = "entry_point_missing", .rows = {kHostRow}, .missingEntryPoint = true, .boxes = {kUnableToLink},
+     .calls = 0},
+    {.name = "found", .rows = {kOtherRow, kHostRow}, .result = kHostMac},
+    {.name = "no_row_for_address", .rows = {kOtherRow, kLoopbackRow}},
+    {.name = "empty_table"},
+    {.name = "first_of_several_rows", .rows = {kHostRow, kOtherRow, kHostSecondRow}, .result = kHostMac},
+    {.name = "unanswered_rows_skipped",
+     .rows = {kHostFailed, kHostInvalidType, kOtherRow, kHostNoLength, kHostZeroBytes, kHostSecondRow},
+     .result = "de - ad - be - ef - 00 - 02"},
+    {.name = "only_unanswered_rows", .rows = {kHostFailed, kHostInvalidType, kHostNoLength, kHostZeroBytes}},
+    {.name = "probe_not_supported", .rows = {kHostRow}, .statuses = {ERROR_NOT_SUPPORTED}, .boxes = {kNotSupported}},
+    {.name = "not_supported_twice", .rows = {kHostRow}, .statuses = {ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED},
+     .boxes = {kNotSupported, kNotSupported}},
+    {.name = "probe_invalid_parameter", .rows = {kHostRow}, .statuses = {ERROR_INVALID_PARAMETER},
+     .boxes = {kCannotWrite}},
+    {.name = "invalid_parameter_twice", .rows = {kHostRow},
+     .statuses = {ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER}, .boxes = {kCannotWrite, kCannotWrite}},
+    {.name = "not_supported_then_invalid_parameter", .rows = {kHostRow},
+     .statuses = {ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER}, .boxes = {kNotSupported, kCannotWrite}},
+    {.name = "fetch_not_supported", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_NOT_SUPPORTED},
+     .boxes = {kNotSupported}},
+    {.name = "fetch_invalid_parameter", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_INVALID_PARAMETER},
+     .boxes = {kCannotWrite}},
+    {.name = "fetch_insufficient_buffer", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_INSUFFICIENT_BUFFER}},
+    {.name = "fetch_other_status", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_NETLINK_IO}},
+    {.name = "probe_succeeds_without_message", .rows = {kHostRow}, .statuses = {NO_ERROR}},
+    {.name = "probe_and_fetch_succeed_on_nothing", .rows = {kHostRow}, .statuses = {NO_ERROR, NO_ERROR}},
+    {.name = "probe_status_without_text", .rows = {kHostRow}, .statuses = {kStatusWithoutText}, .calls = 1},
+    {.name = "table_grew_between_calls", .rows = {kHostRow}, .grow = {kOtherRow}},
+};
+
+class GetMacAddressTest : public testing::TestWithParam<LookupCase> {
+protected:
+    qntest::RecordingPresenter presenter;
+    FakeIpHelper module;
+};
+
+TEST_P(GetMacAddressTest, MessagesResultAndModule)
+{
+    const LookupCase& c = GetParam();
+    module.rows = c.rows;
+    module.ipNetStatus = c.statuses;
+    module.growAfterFirstCall = c.grow;
+    module.missingModule = c.missingModule;
+    module.missingGetIpNetTable = c.missingEntryPoint;
+
+    LookupProbe dlg;
+    const CString result = dlg.GetMacAddress(CString(c.address));
+
+    EXPECT_EQ(result.str(), c.result);
+    EXPECT_EQ(presenter.texts(), c.boxes);
+    EXPECT_EQ(module.loads, c.loads);
+    EXPECT_EQ(module.frees, c.loads);
+    EXPECT_EQ(module.badFrees, 0);
+    EXPECT_EQ(module.ipNetCalls, c.calls);
+    if (c.calls > 0) {
+        // The first call only learns the size.
+        EXPECT_EQ(module.ipNetSizesIn.front(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GetMacAddressTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GetMacAddressTest, FetchAsksForTheSizeTheProbeReported)
+{
+    module.rows = {kOtherRow, kLoopbackRow, kHostRow};
+    LookupProbe dlg;
+    EXPECT_EQ(dlg.GetMacAddress(CString(kHost)).str(), kHostMac);
+    EXPECT_EQ(module.ipNetSizesIn, (std::vector<ULONG>{0, 4 + 3 * 24}));
+}
+
+TEST_F(GetMacAddressTest, LoopbackWritesNoMember)
+{
+    module.rows = {kLoopbackRow};
+    LookupProbe dlg;
+    const HMODULE hBefore = reinterpret_cast<HMODULE>(0x1234);
+    dlg.m_hIpHlpApi = hBefore;
+    dlg.m_pfnGetIpNetTable = nullptr;
+    EXPECT_EQ(dlg.GetMacAddress(CString("127.0.0.1")).str(), kRefusal);
+    EXPECT_EQ(dlg.m_hIpHlpApi, hBefore);
+    EXPECT_EQ(dlg.m_pfnGetIpNetTable, nullptr);
+    EXPECT_TRUE(module.symbolsAsked.empty());
+}
+
+std::string systemText(DWORD code)
+{
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+        code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string s = n != 0 && text != nullptr ? std::string(text) : std::string();
+    if (text != nullptr)
+        LocalFree(text);
+    return s;
+}
+
+class ProbeSystemTextTest : public testing::TestWithParam<DWORD> {
+protected:
+    qntest::RecordingPresenter presenter;
+    FakeIpHelper module;
+};
+
+// The message names the status the probe returned, not the socket layer's last error.
+TEST_P(ProbeSystemTextTest, ShowsTheTextOfTheReturnedStatus)
+{
+    const DWORD status = GetParam();
+    const std::string expected = systemText(status);
+    ASSERT_FALSE(expected.empty()) << "the message table has no text for " << status;
+    ASSERT_NE(expected, systemText(DWORD(ws::WSAHOST_NOT_FOUND)));
+
+    module.rows = {kHostRow};
+    module.ipNetStatus = {status};
+    ws::WSASetLastError(ws::WSAHOST_NOT_FOUND);
+    LookupProbe dlg;
+    EXPECT_EQ(dlg.GetMacAddress(CString(kHost)).str(), "");
+    EXPECT_EQ(presenter.texts(), std::vector<std::string>{expected});
+    EXPECT_EQ(module.ipNetCalls, 2);
+    EXPECT_EQ(module.loads, 1);
+    EXPECT_EQ(module.frees, 1);
+    EXPECT_EQ(module.badFrees, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ProbeSystemTextTest,
+                         testing::Values(ERROR_NETLINK_SOCKET, ERROR_NETLINK_IO, ERROR_NETLINK_REPLY,
+                                         ERROR_NETLINK_BUSY, ERROR_NO_DATA));
+
+// A module whose probe fails but claims more room than the first block has; the fetch then
+// fills all the room it was told about.
+class SizeClaimingModule : public platform::ModuleLoader {
+public:
+    SizeClaimingModule() { s_live = this; platform::setModuleLoader(this); }
+    ~SizeClaimingModule() override { platform::setModuleLoader(nullptr); s_live = nullptr; }
+
+    HMODULE load(const char*) override { ++loads; return reinterpret_cast<HMODULE>(&s_live); }
+    FARPROC symbol(HMODULE, const char*) override { return reinterpret_cast<FARPROC>(&entry); }
+    BOOL release(HMODULE) override { ++frees; return TRUE; }
+
+    static DWORD entry(PMIB_IPNETTABLE table, PULONG size, BOOL)
+    {
+        if (s_live->calls++ == 0) {
+            *size = kClaimed;
+            return ERROR_NOT_SUPPORTED;
+        }
+        std::memset(table, 0, *size);
+        const DWORD rows = (*size - 4) / 24;
+        table->dwNumEntries = rows;
+        MIB_IPNETROW row = kHostRow;
+        std::memcpy(reinterpret_cast<unsigned char*>(table) + 4 + (rows - 1) * 24, &row, sizeof row);
+        return NO_ERROR;
+    }
+
+    static constexpr ULONG kClaimed = 4 + 8 * 24;
+    static inline SizeClaimingModule* s_live = nullptr;
+    int loads = 0, frees = 0, calls = 0;
+};
+
+TEST(GetMacAddressBuffer, HoldsWhateverSizeTheFetchIsGiven)
+{
+    qntest::RecordingPresenter presenter;
+    SizeClaimingModule module;
+    LookupProbe dlg;
+    EXPECT_EQ(dlg.GetMacAddress(CString(kHost)).str(), kHostMac);
+    EXPECT_EQ(presenter.texts(), std::vector<std::string>{kNotSupported});
+    EXPECT_EQ(module.calls, 2);
+    EXPECT_EQ(module.loads, 1);
+    EXPECT_EQ(module.frees, 1);
+}
+
+}  // namespace

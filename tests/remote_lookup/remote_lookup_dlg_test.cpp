@@ -1,0 +1,585 @@
+// Quistral's dialog under the offscreen platform: opening state, the Find, modes, keys and ends.
+#include "remote_lookup/remote_lookup_dlg.h"
+
+#include "platform/ui/qt_window.h"
+#include "res/quistral/quistral_resource.h"
+#include "tests/support/net/fake_iphlpapi.h"
+#include "tests/support/net/fake_resolver.h"
+#include "tests/support/ui/test_ui.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QtTest>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+using Addr = std::array<std::uint8_t, 4>;
+
+constexpr const char* kNote =
+    "Note: \n     -Remote machine must be ON while trying to find it's MAC         address!\n"
+    "     -ARP must NOT be disabled.";
+constexpr const char* kSearching = "Searching, Please wait...";
+constexpr const char* kNoMatch = "Sorry!,No matches found.\nPlease check your input information and try again.";
+constexpr const char* kFound = "Congratulations! I found something :)";
+constexpr const char* kHostNotFound = "Host not found...";
+constexpr const char* kRefusal =
+    "Can't return local MAC address! Use 'Nembrin' from 'the quistral-nembrin package' instead.";
+
+const Addr kAlpha = {10, 0, 0, 5};
+const Addr kBeta = {10, 0, 0, 6};
+const Addr kDelta = {10, 0, 0, 7};
+const Addr kMultiFirst = {10, 0, 0, 8};
+const Addr kFar = {10, 9, 9, 9};
+const Addr kPhantom = {10, 0, 0, 10};
+const Addr kLoopback = {127, 0, 0, 1};
+
+Addr parseAddress(const QString& text)
+{
+    Addr a{};
+    const QStringList parts = text.split('.');
+    for (int i = 0; i < 4 && i < parts.size(); ++i)
+        a[std::size_t(i)] = std::uint8_t(parts[i].toUInt());
+    return a;
+}
+
+QStringList toStringList(const std::vector<std::string>& v)
+{
+    QStringList list;
+    for (const std::string& s : v)
+        list << QString::fromStdString(s);
+    return list;
+}
+
+using DlgProbe = CRemoteLookupDlg;
+
+}  // namespace
+
+class tst_RemoteLookupDlg : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openingState();
+    void emptyInputStopsTheFind_data();
+    void emptyInputStopsTheFind();
+    void blankHostNameReachesResolver();
+    void find_data();
+    void find();
+    void partlyFilledAddressIsLookedUp();
+    void failedFindAfterSuccessKeepsFields();
+    void boxesAreOwnedByTheDialog();
+    void enterInHostNameEditStartsFind();
+    void idokCommandChangesNothing();
+    void ends_data();
+    void ends();
+    void modeSwitchesKeepInputsAndMoveFocus();
+    void checkedButtonAgainMovesFocusBack();
+    void resultEditsAreFocusableSelectableReadOnly();
+    void controlsFollowTheTemplate();
+    void screenshotAfterFind();
+
+private:
+    CString text(int id) const;
+    void setText(int id, const char* s);
+    QWidget* control(int id) const { return qntest::control(*dlg, id); }
+    void click(int id);
+    void setAddress(const Addr& a);
+    CWnd* focused() const;
+    void typeInto(const QString& keys);
+
+    std::unique_ptr<qntest::RecordingPresenter> boxes;
+    std::unique_ptr<qntest::FakeResolver> resolver;
+    std::unique_ptr<qntest::FakeIpHelper> module;
+    std::unique_ptr<CWinApp> app;
+    std::unique_ptr<DlgProbe> dlg;
+};
+
+void tst_RemoteLookupDlg::initTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+}
+
+void tst_RemoteLookupDlg::init()
+{
+    boxes = std::make_unique<qntest::RecordingPresenter>();
+    resolver = std::make_unique<qntest::FakeResolver>();
+    module = std::make_unique<qntest::FakeIpHelper>();
+
+    // A small world: names, their reverse entries and the neighbours that answered.
+    resolver->names["alpha"] = qntest::FakeResolver::host("alpha", {kAlpha});
+    resolver->addresses[kAlpha] = qntest::FakeResolver::host("alpha.example.lan", {kAlpha});
+    resolver->names["beta"] = qntest::FakeResolver::host("beta", {kBeta});
+    resolver->names["gamma"] = qntest::FakeResolver::failure(ws::WSATRY_AGAIN);
+    resolver->names["delta"] = qntest::FakeResolver::host("delta", {kDelta});
+    resolver->addresses[kDelta] = qntest::FakeResolver::failure(ws::WSANO_RECOVERY);
+    resolver->names["multi"] = qntest::FakeResolver::host("multi", {kMultiFirst, kAlpha});
+    resolver->addresses[kMultiFirst] = qntest::FakeResolver::host("multi-first.example.lan", {kMultiFirst});
+    resolver->addHost("far", kFar);
+    resolver->addHost("localhost", kLoopback);
+    ws::HostAnswer none;
+    none.noRecord = true;
+    resolver->names["ghost"] = none;
+    resolver->names["phantom"] = qntest::FakeResolver::host("phantom", {kPhantom});
+    resolver->addresses[kPhantom] = none;
+    resolver->names["noaddress"] = qntest::FakeResolver::host("noaddress", {});
+
+    module->rows = {
+        qntest::FakeIpHelper::row("10.0.0.1", {0x02, 0, 0, 0, 0, 0x01}),
+        qntest::FakeIpHelper::row("10.0.0.5", {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa0}),
+        qntest::FakeIpHelper::row("10.0.0.6", {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa6}),
+        qntest::FakeIpHelper::row("10.0.0.8", {0xde, 0xad, 0xbe, 0xef, 0x00, 0x08}),
+    };
+
+    app = std::make_unique<CWinApp>();
+    dlg = std::make_unique<DlgProbe>();
+    app->m_pMainWnd = dlg.get();
+    QVERIFY(dlg->Create());
+    QWidget* w = qntest::widgetOf(*dlg);
+    QVERIFY(w != nullptr);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+}
+
+void tst_RemoteLookupDlg::cleanup()
+{
+    if (dlg && dlg->GetSafeHwnd() != nullptr)
+        dlg->DestroyWindow();
+    if (app)
+        app->m_pMainWnd = nullptr;
+    dlg.reset();
+    app.reset();
+    module.reset();
+    resolver.reset();
+    boxes.reset();
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty() ||
+                std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
+                             [](QWidget* w) { return w->isVisible(); }));
+}
+
+CString tst_RemoteLookupDlg::text(int id) const
+{
+    CString s;
+    dlg->GetDlgItem(id)->GetWindowText(s);
+    return s;
+}
+
+void tst_RemoteLookupDlg::setText(int id, const char* s)
+{
+    dlg->GetDlgItem(id)->SetWindowText(s);
+}
+
+void tst_RemoteLookupDlg::click(int id)
+{
+    QWidget* w = control(id);
+    QVERIFY(w != nullptr);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(4, w->height() / 2));
+}
+
+void tst_RemoteLookupDlg::setAddress(const Addr& a)
+{
+    dlg->GetDlgItem(IDC_IPADDRESS)->SendMessage(IPM_SETADDRESS, 0, MAKEIPADDRESS(a[0], a[1], a[2], a[3]));
+}
+
+CWnd* tst_RemoteLookupDlg::focused() const
+{
+    return CWnd::GetFocus();
+}
+
+// Sends each key to whatever has the focus at that moment, as typing does.
+void tst_RemoteLookupDlg::typeInto(const QString& keys)
+{
+    for (QChar ch : keys) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target != nullptr);
+        QTest::keyClick(target, ch.toLatin1());
+    }
+}
+
+void tst_RemoteLookupDlg::openingState()
+{
+    QCOMPARE(dlg->IsDlgButtonChecked(IDC_BY_HOSTNAME), UINT(BST_CHECKED));
+    QCOMPARE(dlg->IsDlgButtonChecked(IDC_BY_IP), UINT(BST_UNCHECKED));
+    QVERIFY(dlg->GetDlgItem(IDC_HOSTNAME_EDIT)->IsWindowEnabled());
+    QVERIFY(!dlg->GetDlgItem(IDC_IPADDRESS)->IsWindowEnabled());
+    QVERIFY(dlg->GetDlgItem(IDC_FIND_NOW)->IsWindowEnabled());
+    for (int id : {IDC_HOSTNAME_EDIT, IDC_MAC_EDIT, IDC_HOST_EDIT, IDC_IP_EDIT})
+        QCOMPARE(text(id).str(), std::string());
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kNote));
+    QVERIFY(dlg->GetDlgItem(IDC_IPADDRESS)->SendMessage(IPM_ISBLANK) != 0);
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
+
+    // Typing goes straight into the host-name edit.
+    typeInto("abc");
+    QCOMPARE(text(IDC_HOSTNAME_EDIT).str(), std::string("abc"));
+    QVERIFY(boxes->boxes.empty());
+    QCOMPARE(dlg->ModalResult(), -1);
+}
+
+void tst_RemoteLookupDlg::emptyInputStopsTheFind_data()
+{
+    QTest::addColumn<bool>("ipMode");
+    QTest::addColumn<QString>("message");
+    QTest::addRow("host name") << false << "Please fill in name field with remote computers Host name.";
+    QTest::addRow("ip") << true << "Please fill in IP field with remote computers IP.";
+}
+
+void tst_RemoteLookupDlg::emptyInputStopsTheFind()
+{
+    QFETCH(bool, ipMode);
+    QFETCH(QString, message);
+    if (ipMode)
+        click(IDC_BY_IP);
+    setText(IDC_MAC_EDIT, "earlier mac");
+
+    click(IDC_FIND_NOW);
+
+    QCOMPARE(toStringList(boxes->texts()), QStringList{message});
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kNote));
+    QVERIFY(resolver->namesAsked.empty());
+    QVERIFY(resolver->addressesAsked.empty());
+    QCOMPARE(module->loads, 0);
+    QCOMPARE(text(IDC_MAC_EDIT).str(), std::string("earlier mac"));
+    QCOMPARE(dlg->ModalResult(), -1);
+}
+
+void tst_RemoteLookupDlg::blankHostNameReachesResolver()
+{
+    setText(IDC_HOSTNAME_EDIT, "   ");
+    click(IDC_FIND_NOW);
+    QCOMPARE(resolver->namesAsked, std::vector<std::string>{"   "});
+    QCOMPARE(toStringList(boxes->texts()), QStringList{kHostNotFound});
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kNoMatch));
+}
+
+void tst_RemoteLookupDlg::find_data()
+{
+    QTest::addColumn<bool>("ipMode");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("ipBefore");  // what the IP result field shows before the Find
+    QTest::addColumn<bool>("moduleMissing");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("mac");
+
+    const QString mac5 = "00 - 1b - 21 - 0a - 9f - a0";
+    const QStringList none;
+    QTest::addRow("forward then reverse: reverse name shown")
+        << false << "alpha" << "" << false << none << kFound << "alpha.example.lan" << "10.0.0.5" << mac5;
+    QTest::addRow("several addresses: the first is reversed")
+        << false << "multi" << "" << false << none << kFound << "multi-first.example.lan" << "10.0.0.8"
+        << "de - ad - be - ef - 00 - 08";
+    QTest::addRow("reverse not found after forward success")
+        << false << "beta" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+    QTest::addRow("forward not found")
+        << false << "nosuchhost" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+    QTest::addRow("forward other error")
+        << false << "gamma" << "" << false << QStringList{"Error #11002"} << kNoMatch << "" << "" << "";
+    QTest::addRow("reverse other error")
+        << false << "delta" << "" << false << QStringList{"Error #11003"} << kNoMatch << "" << "" << "";
+    QTest::addRow("forward gives no record and no error")
+        << false << "ghost" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+    QTest::addRow("reverse gives no record and no error")
+        << false << "phantom" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+    QTest::addRow("loopback name ends as a success")
+        << false << "localhost" << "" << false << none << kFound << "localhost" << "127.0.0.1" << kRefusal;
+    QTest::addRow("no neighbour row: empty mac")
+        << false << "far" << "" << false << none << kFound << "far" << "10.9.9.9" << "";
+    QTest::addRow("record without address keeps the shown ip")
+        << false << "noaddress" << "10.0.0.5" << false << none << kFound << "noaddress" << "10.0.0.5" << mac5;
+    QTest::addRow("module missing: its message, then success")
+        << false << "alpha" << "" << true << QStringList{"Unable to link to module"} << kFound << "alpha.example.lan"
+        << "10.0.0.5" << "";
+    QTest::addRow("ip mode success")
+        << true << "10.0.0.5" << "" << false << none << kFound << "alpha.example.lan" << "10.0.0.5" << mac5;
+    QTest::addRow("ip mode not found")
+        << true << "10.0.0.6" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+    QTest::addRow("ip mode other error")
+        << true << "10.0.0.7" << "" << false << QStringList{"Error #11003"} << kNoMatch << "" << "" << "";
+    QTest::addRow("ip mode loopback ends as a success")
+        << true << "127.0.0.1" << "" << false << none << kFound << "localhost" << "127.0.0.1" << kRefusal;
+}
+
+void tst_RemoteLookupDlg::find()
+{
+    QFETCH(bool, ipMode);
+    QFETCH(QString, input);
+    QFETCH(QString, ipBefore);
+    QFETCH(bool, moduleMissing);
+    QFETCH(QStringList, messages);
+    QFETCH(QString, note);
+    QFETCH(QString, host);
+    QFETCH(QString, ip);
+    QFETCH(QString, mac);
+
+    module->missingModule = moduleMissing;
+    setText(IDC_IP_EDIT, ipBefore.toUtf8().constData());
+    if (ipMode) {
+        click(IDC_BY_IP);
+        setAddress(parseAddress(input));
+    } else {
+        setText(IDC_HOSTNAME_EDIT, input.toUtf8().constData());
+    }
+
+    // The note reads "Searching" while the lookups run.
+    std::vector<std::string> notesDuringLookup;
+    boxes->onShow = [&](const qntest::RecordingPresenter::Box&) { notesDuringLookup.push_back(text(IDC_NOTE).str()); };
+
+    click(IDC_FIND_NOW);
+
+    QCOMPARE(toStringList(boxes->texts()), messages);
+    for (const std::string& n : notesDuringLookup)
+        QCOMPARE(n, std::string(kSearching));
+    QCOMPARE(QString::fromStdString(text(IDC_NOTE).str()), note);
+    QCOMPARE(QString::fromStdString(text(IDC_HOST_EDIT).str()), host);
+    QCOMPARE(QString::fromStdString(text(IDC_IP_EDIT).str()), ip.isEmpty() ? ipBefore : ip);
+    QCOMPARE(QString::fromStdString(text(IDC_MAC_EDIT).str()), mac);
+    if (!ipMode)
+        QCOMPARE(QString::fromStdString(text(IDC_HOSTNAME_EDIT).str()), input);
+    QCOMPARE(module->frees, module->loads);
+    QCOMPARE(module->badFrees, 0);
+    if (mac == kRefusal)
+        QCOMPARE(module->loads, 0);
+    QCOMPARE(dlg->ModalResult(), -1);
+}
+
+void tst_RemoteLookupDlg::partlyFilledAddressIsLookedUp()
+{
+    click(IDC_BY_IP);
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_IPADDRESS));
+    typeInto("10.0");
+    QVERIFY(dlg->GetDlgItem(IDC_IPADDRESS)->SendMessage(IPM_ISBLANK) == 0);
+
+    click(IDC_FIND_NOW);
+
+    QCOMPARE(resolver->addressesAsked, (std::vector<Addr>{{10, 0, 0, 0}}));
+    QCOMPARE(toStringList(boxes->texts()), QStringList{kHostNotFound});
+}
+
+void tst_RemoteLookupDlg::failedFindAfterSuccessKeepsFields()
+{
+    setText(IDC_HOSTNAME_EDIT, "alpha");
+    click(IDC_FIND_NOW);
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kFound));
+    const std::string host = text(IDC_HOST_EDIT).str();
+    const std::string ip = text(IDC_IP_EDIT).str();
+    const std::string mac = text(IDC_MAC_EDIT).str();
+    QCOMPARE(host, std::string("alpha.example.lan"));
+
+    setText(IDC_HOSTNAME_EDIT, "beta");
+    click(IDC_FIND_NOW);
+
+    QCOMPARE(toStringList(boxes->texts()), QStringList{kHostNotFound});
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kNoMatch));
+    QCOMPARE(text(IDC_HOST_EDIT).str(), host);
+    QCOMPARE(text(IDC_IP_EDIT).str(), ip);
+    QCOMPARE(text(IDC_MAC_EDIT).str(), mac);
+    QCOMPARE(text(IDC_HOSTNAME_EDIT).str(), std::string("beta"));
+}
+
+void tst_RemoteLookupDlg::boxesAreOwnedByTheDialog()
+{
+    setText(IDC_HOSTNAME_EDIT, "beta");
+    click(IDC_FIND_NOW);
+    QCOMPARE(boxes->boxes.size(), std::size_t(1));
+    const qntest::RecordingPresenter::Box& box = boxes->boxes.front();
+    QCOMPARE(box.owner, dlg->GetSafeHwnd());
+    QVERIFY(box.ownerDisabled);
+    QCOMPARE(box.type & MB_ICONMASK, MB_ICONEXCLAMATION);
+    QCOMPARE(box.type & MB_TYPEMASK, MB_OK);
+    QVERIFY(dlg->IsWindowEnabled());
+}
+
+void tst_RemoteLookupDlg::enterInHostNameEditStartsFind()
+{
+    setText(IDC_HOSTNAME_EDIT, "alpha");
+    QWidget* edit = control(IDC_HOSTNAME_EDIT);
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : edit, Qt::Key_Return);
+
+    QCOMPARE(resolver->namesAsked, std::vector<std::string>{"alpha"});
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kFound));
+    QCOMPARE(text(IDC_HOST_EDIT).str(), std::string("alpha.example.lan"));
+    QCOMPARE(dlg->ModalResult(), -1);
+    QVERIFY(dlg->IsWindowVisible());
+}
+
+void tst_RemoteLookupDlg::idokCommandChangesNothing()
+{
+    setText(IDC_HOSTNAME_EDIT, "alpha");
+    setText(IDC_MAC_EDIT, "shown mac");
+    dlg->SendMessage(WM_COMMAND, MAKELONG(IDOK, BN_CLICKED), 0);
+
+    QCOMPARE(dlg->ModalResult(), -1);
+    QVERIFY(dlg->IsWindowVisible());
+    QVERIFY(boxes->boxes.empty());
+    QVERIFY(resolver->namesAsked.empty());
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kNote));
+    QCOMPARE(text(IDC_MAC_EDIT).str(), std::string("shown mac"));
+    QCOMPARE(text(IDC_HOSTNAME_EDIT).str(), std::string("alpha"));
+}
+
+void tst_RemoteLookupDlg::ends_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("afterLookup");
+    for (const char* how : {"escape", "exit", "close box", "cancel command"}) {
+        QTest::addRow("%s", how) << QString(how) << false;
+        QTest::addRow("%s after a lookup", how) << QString(how) << true;
+    }
+}
+
+void tst_RemoteLookupDlg::ends()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, afterLookup);
+    if (afterLookup) {
+        setText(IDC_HOSTNAME_EDIT, "alpha");
+        click(IDC_FIND_NOW);
+        QCOMPARE(text(IDC_NOTE).str(), std::string(kFound));
+    }
+
+    if (how == "escape") {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target != nullptr);
+        QTest::keyClick(target, Qt::Key_Escape);
+    } else if (how == "exit") {
+        click(IDCANCEL);
+    } else if (how == "close box") {
+        QVERIFY(qntest::widgetOf(*dlg)->close() || dlg->ModalResult() == IDCANCEL);
+    } else {
+        dlg->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+
+    QCOMPARE(dlg->ModalResult(), IDCANCEL);
+    QVERIFY(!dlg->IsWindowVisible());
+}
+
+void tst_RemoteLookupDlg::modeSwitchesKeepInputsAndMoveFocus()
+{
+    setText(IDC_HOSTNAME_EDIT, "alpha");
+
+    click(IDC_BY_IP);
+    QCOMPARE(dlg->IsDlgButtonChecked(IDC_BY_IP), UINT(BST_CHECKED));
+    QCOMPARE(dlg->IsDlgButtonChecked(IDC_BY_HOSTNAME), UINT(BST_UNCHECKED));
+    QVERIFY(!dlg->GetDlgItem(IDC_HOSTNAME_EDIT)->IsWindowEnabled());
+    QVERIFY(dlg->GetDlgItem(IDC_IPADDRESS)->IsWindowEnabled());
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_IPADDRESS));
+    QCOMPARE(text(IDC_HOSTNAME_EDIT).str(), std::string("alpha"));
+    setAddress(kDelta);
+
+    click(IDC_BY_HOSTNAME);
+    QCOMPARE(dlg->IsDlgButtonChecked(IDC_BY_HOSTNAME), UINT(BST_CHECKED));
+    QCOMPARE(dlg->IsDlgButtonChecked(IDC_BY_IP), UINT(BST_UNCHECKED));
+    QVERIFY(dlg->GetDlgItem(IDC_HOSTNAME_EDIT)->IsWindowEnabled());
+    QVERIFY(!dlg->GetDlgItem(IDC_IPADDRESS)->IsWindowEnabled());
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
+    QCOMPARE(text(IDC_HOSTNAME_EDIT).str(), std::string("alpha"));
+    DWORD address = 0;
+    dlg->GetDlgItem(IDC_IPADDRESS)->SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+    QCOMPARE(address, DWORD(MAKEIPADDRESS(10, 0, 0, 7)));
+
+    // The mode decides the lookup: the host name now, not the address.
+    click(IDC_FIND_NOW);
+    QCOMPARE(resolver->namesAsked, std::vector<std::string>{"alpha"});
+    QVERIFY(resolver->addressesAsked.size() == 1 && resolver->addressesAsked[0] == kAlpha);
+}
+
+void tst_RemoteLookupDlg::checkedButtonAgainMovesFocusBack()
+{
+    click(IDC_BY_IP);
+    dlg->GetDlgItem(IDC_FIND_NOW)->SetFocus();
+    click(IDC_BY_IP);
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_IPADDRESS));
+    QCOMPARE(dlg->IsDlgButtonChecked(IDC_BY_IP), UINT(BST_CHECKED));
+
+    click(IDC_BY_HOSTNAME);
+    dlg->GetDlgItem(IDC_FIND_NOW)->SetFocus();
+    click(IDC_BY_HOSTNAME);
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
+    QVERIFY(!dlg->GetDlgItem(IDC_IPADDRESS)->IsWindowEnabled());
+}
+
+void tst_RemoteLookupDlg::resultEditsAreFocusableSelectableReadOnly()
+{
+    setText(IDC_HOSTNAME_EDIT, "alpha");
+    click(IDC_FIND_NOW);
+    dlg->GetDlgItem(IDC_FIND_NOW)->SetFocus();
+
+    // Tab from "Find Now!" passes the three result edits in template order, then "Exit".
+    for (int id : {IDC_MAC_EDIT, IDC_HOST_EDIT, IDC_IP_EDIT, int(IDCANCEL)}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focused(), dlg->GetDlgItem(id));
+        if (id == IDCANCEL)
+            break;
+        auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(edit != nullptr);
+        QVERIFY(edit->isReadOnly());
+        const std::string before = text(id).str();
+        QVERIFY(!before.empty());
+        edit->selectAll();
+        QCOMPARE(edit->selectedText().toStdString(), before);
+        QTest::keyClicks(edit, "xyz");
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QCOMPARE(text(id).str(), before);
+    }
+}
+
+void tst_RemoteLookupDlg::controlsFollowTheTemplate()
+{
+    const DialogTemplate* tpl = AfxFindDialogTemplate(IDD_MAIN_DIALOG);
+    QVERIFY(tpl != nullptr);
+    int baseX = 0, baseY = 0;
+    platform::ui::dialogBaseUnits(platform::ui::dialogFont(tpl->font), baseX, baseY);
+    QVERIFY(baseX > 0 && baseY > 0);
+
+    QWidget* top = qntest::widgetOf(*dlg);
+    QCOMPARE(top->windowTitle(), QString("Quistral"));
+    QCOMPARE(top->size(), QSize(258 * baseX / 4, 188 * baseY / 8));
+
+    int staticSeen = 0;
+    for (const DialogControl& c : tpl->controls) {
+        QWidget* w = nullptr;
+        if (c.id != IDC_STATIC) {
+            w = control(c.id);
+        } else {
+            const QList<QWidget*> statics = top->findChildren<QWidget*>("-1", Qt::FindDirectChildrenOnly);
+            QVERIFY(staticSeen < statics.size());
+            w = statics[staticSeen++];
+        }
+        QVERIFY2(w != nullptr, c.text);
+        const QRect expected(c.x * baseX / 4, c.y * baseY / 8, c.cx * baseX / 4, c.cy * baseY / 8);
+        QCOMPARE(w->geometry(), expected);
+        if (c.id != IDC_STATIC && c.id != IDC_IPADDRESS) {
+            CWnd* wnd = dlg->GetDlgItem(c.id);
+            QCOMPARE(wnd->GetStyle() & ~WS_DISABLED, c.style);
+            QCOMPARE(wnd->GetExStyle(), c.exStyle);
+            if (c.id != IDC_NOTE && std::strcmp(c.windowClass, WC_EDIT) != 0)
+                QCOMPARE(text(c.id).str(), std::string(c.text));
+        }
+    }
+    QCOMPARE(dlg->GetDlgItem(IDC_IPADDRESS)->GetStyle() & ~WS_DISABLED, DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+}
+
+void tst_RemoteLookupDlg::screenshotAfterFind()
+{
+    setText(IDC_HOSTNAME_EDIT, "alpha");
+    click(IDC_FIND_NOW);
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kFound));
+    const QString path = QDir(QDir::tempPath()).filePath("quistral_after_find.png");
+    QVERIFY(qntest::renderToPng(*dlg, path));
+    const QImage shot(path);
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.size(), qntest::widgetOf(*dlg)->size() * qntest::widgetOf(*dlg)->devicePixelRatio());
+    qInfo("screenshot: %s", qPrintable(path));
+}
+
+QTEST_MAIN(tst_RemoteLookupDlg)
+#include "remote_lookup_dlg_test.moc"
