@@ -12,21 +12,22 @@ bool IpNetTableBuffer::Allocate(std::size_t nBytes)
 {
     m_block.reset();
     m_capacity = 0;
-    // malloc(0) may return null; one byte keeps a valid block for the table function.
-    m_block.reset(static_cast<unsigned char*>(std::malloc(std::max<std::size_t>(nBytes, 1))));
+    // calloc(0) may return null; one byte keeps a valid block for the table function.
+    m_block.reset(static_cast<unsigned char*>(std::calloc(std::max<std::size_t>(nBytes, 1), 1)));
     if (!m_block)
         return false;
     m_capacity = nBytes;
     return true;
 }
 
-DWORD IpNetTableBuffer::RowCount() const
+DWORD IpNetTableBuffer::RowCount(std::size_t nBytes) const
 {
-    if (m_capacity < kIpNetTableHeaderSize)
+    const std::size_t nUsable = std::min(nBytes, m_capacity);
+    if (nUsable < kIpNetTableHeaderSize)
         return 0;
     DWORD dwClaimed = 0;
     std::memcpy(&dwClaimed, m_block.get(), sizeof(dwClaimed));
-    const std::size_t nFit = (m_capacity - kIpNetTableHeaderSize) / sizeof(MIB_IPNETROW);
+    const std::size_t nFit = (nUsable - kIpNetTableHeaderSize) / sizeof(MIB_IPNETROW);
     return static_cast<DWORD>(std::min<std::size_t>(dwClaimed, nFit));
 }
 
@@ -45,9 +46,9 @@ bool HasHardwareAddress(const MIB_IPNETROW& row)
     return std::any_of(row.bPhysAddr, row.bPhysAddr + kMacBytes, [](BYTE b) { return b != 0; });
 }
 
-std::optional<MIB_IPNETROW> FindNeighbour(const IpNetTableBuffer& buffer, DWORD dwAddr)
+std::optional<MIB_IPNETROW> FindNeighbour(const IpNetTableBuffer& buffer, std::size_t nBytes, DWORD dwAddr)
 {
-    const DWORD dwRows = buffer.RowCount();
+    const DWORD dwRows = buffer.RowCount(nBytes);
     for (DWORD i = 0; i < dwRows; ++i) {
         const MIB_IPNETROW row = buffer.Row(i);
         if (row.dwAddr == dwAddr && HasHardwareAddress(row))

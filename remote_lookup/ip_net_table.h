@@ -12,12 +12,12 @@ namespace remote_lookup {
 
 class IpNetTableBuffer {
 public:
-    // Replaces the block by a new one of nBytes; false (and no block) when that fails.
+    // Replaces the block by a new, zeroed one of nBytes; false (and no block) when that fails.
     [[nodiscard]] bool Allocate(std::size_t nBytes);
     PMIB_IPNETTABLE Table() const { return reinterpret_cast<PMIB_IPNETTABLE>(m_block.get()); }
     std::size_t Capacity() const { return m_capacity; }
-    // Rows the table claims, bounded by what the block can hold.
-    DWORD RowCount() const;
+    // Rows the table claims, bounded by what the first nBytes of the block can hold.
+    DWORD RowCount(std::size_t nBytes) const;
     MIB_IPNETROW Row(DWORD index) const;
 
 private:
@@ -31,7 +31,8 @@ private:
 // A row that carries no hardware address names a neighbour that never answered.
 bool HasHardwareAddress(const MIB_IPNETROW& row);
 
-// The first row, in table order, for dwAddr (network order) that has a hardware address.
-std::optional<MIB_IPNETROW> FindNeighbour(const IpNetTableBuffer& buffer, DWORD dwAddr);
+// The first row, in table order, for dwAddr (network order) that has a hardware address;
+// nBytes is the size that the table function was given for the table.
+std::optional<MIB_IPNETROW> FindNeighbour(const IpNetTableBuffer& buffer, std::size_t nBytes, DWORD dwAddr);
 
 }  // namespace remote_lookup

@@ -83,7 +83,7 @@ CString CRemoteLookupDlg::GetMacAddress(CString strIP)
         return strResult;
     }
 
-    const std::optional<MIB_IPNETROW> row = remote_lookup::FindNeighbour(buffer, ws::inet_addr(strIP));
+    const std::optional<MIB_IPNETROW> row = remote_lookup::FindNeighbour(buffer, ulSize, ws::inet_addr(strIP));
     if (row)
         strResult = remote_lookup::FormatMacText(row->bPhysAddr);
     return strResult;
