@@ -1,0 +1,228 @@
+// The dialog manager: Tab order, radio groups, Enter, Escape, F1 and the system-menu keys of our dialogs.
+#include "platform/ui/ip_address_control.h"
+#include "platform/ui/qt_window.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace platform::ui {
+
+namespace {
+
+bool isStop(HWND dialog, HWND control)
+{
+    return (control->style & WS_TABSTOP) && control->widget && control->widget->isEnabled() &&
+           control->widget->isVisibleTo(dialog->widget);
+}
+
+bool canTakeFocus(HWND dialog, HWND control)
+{
+    return control->widget && control->widget->isEnabled() && control->widget->isVisibleTo(dialog->widget) &&
+           control->widget->focusPolicy() != Qt::NoFocus;
+}
+
+std::ptrdiff_t indexIn(HWND dialog, HWND control)
+{
+    auto& children = dialog->children;
+    auto at = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == control; });
+    return at == children.end() ? -1 : at - children.begin();
+}
+
+HWND childFor(HWND dialog, int id)
+{
+    for (const auto& child : dialog->children)
+        if (child->id == id)
+            return child.get();
+    return nullptr;
+}
+
+HWND defaultButton(HWND dialog)
+{
+    for (const auto& child : dialog->children)
+        if (isPushButton(child.get()) && (child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return child.get();
+    return nullptr;
+}
+
+void press(HWND button)
+{
+    if (button->widget && button->widget->isEnabled())
+        static_cast<QAbstractButton*>(button->widget.data())->click();
+}
+
+void sendCommand(HWND dialog, int id)
+{
+    HWND control = childFor(dialog, id);
+    if (control && control->widget && !control->widget->isEnabled())
+        return;  // a disabled button's command is not sent
+    sendMessage(dialog, WM_COMMAND, MAKELONG(WORD(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+// Arrow keys: the next control of the focused button's group, wrapping inside the group.
+bool moveInGroup(HWND dialog, HWND focus, bool backwards)
+{
+    const std::ptrdiff_t at = indexIn(dialog, focus);
+    if (at < 0)
+        return false;
+    auto& children = dialog->children;
+    std::ptrdiff_t first = at;
+    while (first > 0 && !(children[std::size_t(first)]->style & WS_GROUP))
+        --first;
+    std::ptrdiff_t end = at + 1;
+    while (end < std::ptrdiff_t(children.size()) && !(children[std::size_t(end)]->style & WS_GROUP))
+        ++end;
+    const std::ptrdiff_t size = end - first;
+    for (std::ptrdiff_t step = 1; step < size; ++step) {
+        const std::ptrdiff_t offset = (at - first + (backwards ? size - step : step)) % size;
+        HWND candidate = children[std::size_t(first + offset)].get();
+        if (!canTakeFocus(dialog, candidate))
+            continue;
+        focusControl(candidate, Qt::OtherFocusReason);
+        if (isRadioButton(candidate) && (candidate->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
+            checkRadioInGroup(candidate);
+            notifyParent(candidate, BN_CLICKED);
+        }
+        return true;
+    }
+    return true;
+}
+
+bool handleKey(HWND dialog, QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    QWidget* focusWidget = dialog->widget->focusWidget();
+    HWND focus = controlContaining(focusWidget);
+    if (focus && focus->parent != dialog)
+        focus = nullptr;
+
+    switch (event->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        const bool backwards = event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+        if (HWND next = nextTabStop(dialog, focus, backwards))
+            focusControl(next, backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (mods || !isButton(focus))
+            return false;
+        return moveInGroup(dialog, focus, event->key() == Qt::Key_Left || event->key() == Qt::Key_Up);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        if (isPushButton(focus) && (focus->style & BS_TYPEMASK) != BS_GROUPBOX)
+            press(focus);
+        else if (HWND button = defaultButton(dialog))
+            press(button);
+        else
+            sendCommand(dialog, IDOK);
+        return true;
+    case Qt::Key_Escape:
+        if (mods)
+            return false;
+        sendCommand(dialog, IDCANCEL);
+        return true;
+    case Qt::Key_F1:
+        if (mods)
+            return false;
+        sendMessage(dialog, WM_COMMAND, MAKELONG(WORD(ID_HELP), 0), 0);
+        return true;
+    case Qt::Key_Space:
+        if (mods != Qt::AltModifier || !(dialog->style & WS_SYSMENU))
+            return false;
+        sendMessage(dialog, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+        return true;
+    case Qt::Key_F4:
+        if (mods != Qt::AltModifier)
+            return false;
+        sendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+class DialogManager : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        QWidget* window = static_cast<QWidget*>(watched)->window();
+        HWND dialog = hwndOf(window);
+        if (!dialog || !isDialogWindow(dialog) || !dialog->widget)
+            return false;
+        if (!window->isEnabled())
+            return true;  // an owner disabled under a modal box or dialog takes no keys
+        return handleKey(dialog, static_cast<QKeyEvent*>(event));
+    }
+};
+
+}  // namespace
+
+void installDialogManager()
+{
+    static QPointer<DialogManager> manager;
+    if (manager || !QApplication::instance())
+        return;
+    manager = new DialogManager(QApplication::instance());
+    QApplication::instance()->installEventFilter(manager);
+}
+
+std::vector<HWND> tabStops(HWND dialog)
+{
+    std::vector<HWND> stops;
+    for (const auto& child : dialog->children)
+        if (isStop(dialog, child.get()))
+            stops.push_back(child.get());
+    return stops;
+}
+
+HWND nextTabStop(HWND dialog, HWND from, bool backwards)
+{
+    auto& children = dialog->children;
+    const std::ptrdiff_t count = std::ptrdiff_t(children.size());
+    if (count == 0)
+        return nullptr;
+    std::ptrdiff_t at = from ? indexIn(dialog, from) : -1;
+    if (at < 0)
+        at = backwards ? 0 : count - 1;  // start so that the first step lands on an end
+    for (std::ptrdiff_t step = 1; step <= count; ++step) {
+        const std::ptrdiff_t i = ((at + (backwards ? -step : step)) % count + count) % count;
+        if (isStop(dialog, children[std::size_t(i)].get()))
+            return children[std::size_t(i)].get();
+    }
+    return nullptr;
+}
+
+void focusControl(HWND control, Qt::FocusReason reason)
+{
+    QWidget* w = control ? control->widget.data() : nullptr;
+    if (!w || !w->isEnabled())
+        return;
+    if (auto* ip = dynamic_cast<IpAddressControl*>(w)) {
+        ip->enterField(0);
+        return;
+    }
+    w->setFocus(reason);
+    if (auto* edit = dynamic_cast<QLineEdit*>(w); edit && reason == Qt::TabFocusReason)
+        edit->selectAll();
+    else if (edit && reason == Qt::BacktabFocusReason)
+        edit->selectAll();
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,156 @@
+// AfxMessageBox: caption, icon and owner as the framework chooses them, shown through the presenter.
+#include "platform/ui/message_box.h"
+
+#include "platform/ui/cstring.h"
+#include "platform/ui/qt_window.h"
+#include "platform/ui/winapp.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace platform::ui {
+
+namespace {
+
+class QtMessageBoxPresenter : public MessageBoxPresenter {
+public:
+    int show(const MessageBoxRequest& request) override
+    {
+        if (!QApplication::instance()) {
+            std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+            return IDOK;
+        }
+        // No Qt parent: a disabled owner would disable its child windows too.
+        QMessageBox box;
+        box.setWindowTitle(QString::fromStdString(request.caption));
+        box.setText(QString::fromStdString(request.text));
+        box.setTextFormat(Qt::PlainText);
+        switch (request.type & MB_ICONMASK) {
+        case MB_ICONHAND:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONASTERISK:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        }
+        QAbstractButton* ok = nullptr;
+        QAbstractButton* cancel = nullptr;
+        QAbstractButton* yes = nullptr;
+        QAbstractButton* no = nullptr;
+        switch (request.type & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            break;
+        case MB_YESNO:
+            yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+            break;
+        case MB_YESNOCANCEL:
+            yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+            no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+            cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+            break;
+        default:
+            ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+            break;
+        }
+        box.setEscapeButton(cancel ? cancel : (ok ? ok : no));
+        if (QWidget* owner = widgetOf(request.owner)) {
+            box.winId();
+            if (box.windowHandle() && owner->window()->windowHandle())
+                box.windowHandle()->setTransientParent(owner->window()->windowHandle());
+        }
+        box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        if (clicked && clicked == cancel)
+            return IDCANCEL;
+        if (clicked && clicked == yes)
+            return IDYES;
+        if (clicked && clicked == no)
+            return IDNO;
+        if (!clicked && cancel)
+            return IDCANCEL;
+        return IDOK;
+    }
+};
+
+MessageBoxPresenter* g_presenter = nullptr;
+
+MessageBoxPresenter& presenter()
+{
+    static QtMessageBoxPresenter real;
+    return g_presenter ? *g_presenter : real;
+}
+
+std::string captionForBoxes()
+{
+    CWinApp* app = AfxGetApp();
+    if (app && !app->m_strTitle.IsEmpty())
+        return app->m_strTitle.str();
+    return exeBaseName();
+}
+
+HWND ownerForBoxes()
+{
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->m_hWnd || !isDialogWindow(topLevelOf(main->m_hWnd)))
+        return nullptr;
+    if (HWND modal = innermostModal())
+        return modal;
+    return topLevelOf(main->m_hWnd);
+}
+
+}  // namespace
+
+void setMessageBoxPresenter(MessageBoxPresenter* p)
+{
+    g_presenter = p;
+}
+
+}  // namespace platform::ui
+
+using namespace platform::ui;
+
+int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp)
+{
+    if ((nType & MB_ICONMASK) == 0) {
+        switch (nType & MB_TYPEMASK) {
+        case MB_OK:
+        case MB_OKCANCEL:
+        case MB_YESNO:
+        case MB_YESNOCANCEL:
+            nType |= MB_ICONEXCLAMATION;
+            break;
+        default:
+            break;
+        }
+    }
+    MessageBoxRequest request{ownerForBoxes(), captionForBoxes(), lpszText ? lpszText : "", nType, nIDHelp};
+    HWND top = topLevelOf(request.owner);
+    CWnd* topWnd = top ? CWnd::FromHandle(top) : nullptr;
+    const bool disable = topWnd && topWnd->IsWindowEnabled();
+    if (disable)
+        topWnd->EnableWindow(FALSE);
+    const int answer = presenter().show(request);
+    if (disable && isDialogWindow(top))
+        topWnd->EnableWindow(TRUE);
+    return answer;
+}
+
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
+{
+    CString text;
+    text.LoadString(nIDPrompt);
+    return AfxMessageBox(text.GetString(), nType, nIDHelp == UINT(-1) ? nIDPrompt : nIDHelp);
+}

@@ -1,0 +1,93 @@
+// Helpers for dialog tests.
+#include "tests/support/ui/ui_support.h"
+
+#include "platform/ui/qt_window.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+
+namespace qntest {
+
+RecordingPresenter::RecordingPresenter()
+{
+    platform::ui::setMessageBoxPresenter(this);
+}
+
+RecordingPresenter::~RecordingPresenter()
+{
+    platform::ui::setMessageBoxPresenter(nullptr);
+}
+
+std::vector<std::string> RecordingPresenter::texts() const
+{
+    std::vector<std::string> result;
+    for (const Box& box : boxes)
+        result.push_back(box.text);
+    return result;
+}
+
+int RecordingPresenter::show(const platform::ui::MessageBoxRequest& request)
+{
+    bool disabled = false;
+    if (QWidget* owner = platform::ui::widgetOf(request.owner))
+        disabled = !owner->window()->isEnabled();
+    boxes.push_back({request.owner, request.caption, request.text, request.type, request.helpId, disabled});
+    if (onShow)
+        onShow(boxes.back());
+    return answer;
+}
+
+RecordingPaint::RecordingPaint()
+{
+    platform::ui::setPaintRecorder(this);
+}
+
+RecordingPaint::~RecordingPaint()
+{
+    platform::ui::setPaintRecorder(nullptr);
+}
+
+void RecordingPaint::record(const platform::ui::PaintOp& op)
+{
+    ops.push_back(op);
+}
+
+QWidget* widgetOf(const CWnd& wnd)
+{
+    return platform::ui::widgetOf(wnd.m_hWnd);
+}
+
+QWidget* widgetOf(HWND hwnd)
+{
+    return platform::ui::widgetOf(hwnd);
+}
+
+QWidget* control(const CWnd& dlg, int id)
+{
+    QWidget* top = widgetOf(dlg);
+    return top ? top->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+bool renderToPng(const CWnd& wnd, const QString& path)
+{
+    QWidget* w = widgetOf(wnd);
+    if (!w)
+        return false;
+    return w->grab().save(path, "PNG");
+}
+
+QStringList leftoverTopLevels()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList names;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                       : w->objectName();
+        names << name + (w->isVisible() ? QStringLiteral(" (visible)") : QString());
+    }
+    return names;
+}
+
+}  // namespace qntest

@@ -1,0 +1,66 @@
+// Helpers for dialog tests: a recording message-box presenter, paint recorder, widget lookup, screenshots.
+#pragma once
+
+#include "platform/ui/afx.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace qntest {
+
+// Records every box instead of showing it and answers at once; installs itself, restores on destruction.
+class RecordingPresenter : public platform::ui::MessageBoxPresenter {
+public:
+    struct Box {
+        HWND owner;
+        std::string caption, text;
+        UINT type;
+        UINT helpId;
+        bool ownerDisabled;  // the owner's top-level window was disabled while the box was up
+    };
+    RecordingPresenter();
+    ~RecordingPresenter() override;
+    RecordingPresenter(const RecordingPresenter&) = delete;
+    RecordingPresenter& operator=(const RecordingPresenter&) = delete;
+
+    std::vector<Box> boxes;
+    int answer = IDOK;
+    std::function<void(const Box&)> onShow;  // runs while the box is "up"
+
+    std::vector<std::string> texts() const;
+    int show(const platform::ui::MessageBoxRequest& request) override;
+};
+
+// Records every paint operation; installs itself, stops on destruction.
+class RecordingPaint : public platform::ui::PaintRecorder {
+public:
+    RecordingPaint();
+    ~RecordingPaint() override;
+    RecordingPaint(const RecordingPaint&) = delete;
+    RecordingPaint& operator=(const RecordingPaint&) = delete;
+
+    std::vector<platform::ui::PaintOp> ops;
+    void record(const platform::ui::PaintOp& op) override;
+};
+
+QWidget* widgetOf(const CWnd& wnd);
+QWidget* widgetOf(HWND hwnd);
+QWidget* control(const CWnd& dlg, int id);  // the control's widget, found by its identifier
+bool renderToPng(const CWnd& wnd, const QString& path);
+
+// Names of the top-level widgets still alive (after pending deletions ran); empty when none is left.
+QStringList leftoverTopLevels();
+
+}  // namespace qntest
+
+// For a QTest cleanup(): fails the test when a top-level window is left over.
+#define QN_VERIFY_NO_LEFTOVER_WINDOWS()                                                       \
+    do {                                                                                      \
+        const QStringList leftover = qntest::leftoverTopLevels();                            \
+        QVERIFY2(leftover.isEmpty(), qPrintable("windows left over: " + leftover.join(", "))); \
+    } while (false)
