@@ -430,6 +430,10 @@ class Program:
         runtime = os.path.join(workdir, "runtime")
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env_args.append(f"XDG_RUNTIME_DIR={runtime}")
+        # Sanitizer builds read their suppressions from these.
+        for k in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"):
+            if k in os.environ:
+                env_args.append(f"{k}={os.environ[k]}")
         for k, v in (extra_env or {}).items():
             env_args.append(f"{k}={v}")
         tag = tag or os.path.basename(path)

@@ -128,13 +128,18 @@ class Quistral:
         for i in range(3):
             self.display.set_clipboard(self.stack, marker)
             self.display.keys(self.window, "ctrl+a", "ctrl+c")
-            copied = h.wait_until(lambda: self.display.clipboard() not in (None,), 3, "the clipboard")
-            time.sleep(0.1)
-            copied = self.display.clipboard()
-            values.append("" if copied == marker else copied)
+            try:
+                copied = h.wait_until(lambda: self._changed_clipboard(marker), 1.0, "a copy")
+            except h.Failure:
+                copied = ""
+            values.append(copied)
             if i < 2:
                 self.display.keys(self.window, "Tab")
         return tuple(values)
+
+    def _changed_clipboard(self, marker):
+        value = self.display.clipboard()
+        return value if value is not None and value != marker else None
 
     def screenshot(self, workdir, name, window=None):
         path = os.path.join(workdir, name)
