@@ -38,17 +38,21 @@ private:
     char* m_psz = nullptr;
 };
 
-// The record that Next names, when it is one of the buffer's own; anything else ends the walk.
-const IP_ADAPTER_INFO* NextRecord(const IP_ADAPTER_INFO* pNext, const IP_ADAPTER_INFO (&buffer)[kMaxAdapters])
+// The index of the record that Next names when it is a later record of the buffer, else -1:
+// a chain that leaves the buffer, points into a record or runs back would never end safely.
+int NextRecord(const IP_ADAPTER_INFO* pNext, const IP_ADAPTER_INFO (&buffer)[kMaxAdapters], int nCurrent)
 {
     const auto next = reinterpret_cast<std::uintptr_t>(pNext);
     const auto first = reinterpret_cast<std::uintptr_t>(&buffer[0]);
-    if (next < first)
-        return nullptr;
+    if (pNext == nullptr || next < first)
+        return -1;
     const std::uintptr_t offset = next - first;
-    if (offset % sizeof(IP_ADAPTER_INFO) != 0 || offset / sizeof(IP_ADAPTER_INFO) >= kMaxAdapters)
-        return nullptr;
-    return &buffer[offset / sizeof(IP_ADAPTER_INFO)];
+    if (offset % sizeof(IP_ADAPTER_INFO) != 0)
+        return -1;
+    const std::uintptr_t index = offset / sizeof(IP_ADAPTER_INFO);
+    if (index >= std::uintptr_t(kMaxAdapters) || index <= std::uintptr_t(nCurrent))
+        return -1;
+    return int(index);
 }
 
 void ReportQueryFailure(DWORD dwStatus)
@@ -94,9 +98,8 @@ CString CAdapterListDlg::ListAdapterMacs()
 
         // The records are filled only on success and when more adapters exist than fit.
         if (dwStatus == NO_ERROR || dwStatus == ERROR_BUFFER_OVERFLOW) {
-            int nLines = 0;
-            for (const IP_ADAPTER_INFO* pAdapter = &adapters[0]; pAdapter != nullptr && nLines < kMaxAdapters;
-                 pAdapter = NextRecord(pAdapter->Next, adapters), ++nLines) {
+            for (int nRecord = 0; nRecord >= 0; nRecord = NextRecord(adapters[nRecord].Next, adapters, nRecord)) {
+                const IP_ADAPTER_INFO* pAdapter = &adapters[nRecord];
                 for (int i = 0; i < 6; ++i) {
                     CString strPiece;
                     strPiece.Format("%x", static_cast<unsigned int>(pAdapter->Address[i]));
