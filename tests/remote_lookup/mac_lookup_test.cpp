@@ -4,7 +4,7 @@
 #include "platform/net/message_text.h"
 #include "platform/net/winsock.h"
 #include "tests/support/net/fake_iphlpapi.h"
-#include "tests/support/ui/test_ui.h"
+#include "tests/support/ui/ui_support.h"
 
 #include <gtest/gtest.h>
 
@@ -48,15 +48,15 @@ const MIB_IPNETROW kHostZeroBytes = FakeIpHelper::row(kHost, {0, 0, 0, 0, 0, 0},
 constexpr DWORD kStatusWithoutText = 0x2000FFFF;
 
 struct LookupCase {
-    const char* name;
+    const char* name = "";
     const char* address = kHost;
-    std::vector<MIB_IPNETROW> rows;
-    std::vector<std::optional<DWORD>> statuses;  // forced status per call
-    std::vector<MIB_IPNETROW> grow;              // rows added after the first call
+    std::vector<MIB_IPNETROW> rows = {};
+    std::vector<std::optional<DWORD>> statuses = {};  // forced status per call
+    std::vector<MIB_IPNETROW> grow = {};              // rows added after the first call
     bool missingModule = false;
     bool missingEntryPoint = false;
-    std::vector<std::string> boxes;  // message texts in order
-    std::string result;
+    std::vector<std::string> boxes = {};  // message texts in order
+    std::string result = {};
     int loads = 1;  // each released exactly once
     int calls = 2;  // calls of the table function
 };

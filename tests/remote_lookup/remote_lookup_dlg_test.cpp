@@ -5,7 +5,7 @@
 #include "res/quistral/quistral_resource.h"
 #include "tests/support/net/fake_iphlpapi.h"
 #include "tests/support/net/fake_resolver.h"
-#include "tests/support/ui/test_ui.h"
+#include "tests/support/ui/ui_support.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -91,7 +91,6 @@ private:
     void click(int id);
     void setAddress(const Addr& a);
     CWnd* focused() const;
-    void typeInto(const QString& keys);
 
     std::unique_ptr<qntest::RecordingPresenter> boxes;
     std::unique_ptr<qntest::FakeResolver> resolver;
@@ -102,7 +101,7 @@ private:
 
 void tst_RemoteLookupDlg::initTestCase()
 {
-    QLocale::setDefault(QLocale::c());
+    qntest::pinFontAndLocale();
 }
 
 void tst_RemoteLookupDlg::init()
@@ -157,9 +156,7 @@ void tst_RemoteLookupDlg::cleanup()
     module.reset();
     resolver.reset();
     boxes.reset();
-    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty() ||
-                std::none_of(QApplication::topLevelWidgets().cbegin(), QApplication::topLevelWidgets().cend(),
-                             [](QWidget* w) { return w->isVisible(); }));
+    QN_VERIFY_NO_LEFTOVER_WINDOWS();
 }
 
 CString tst_RemoteLookupDlg::text(int id) const
@@ -191,16 +188,6 @@ CWnd* tst_RemoteLookupDlg::focused() const
     return CWnd::GetFocus();
 }
 
-// Sends each key to whatever has the focus at that moment, as typing does.
-void tst_RemoteLookupDlg::typeInto(const QString& keys)
-{
-    for (QChar ch : keys) {
-        QWidget* target = QApplication::focusWidget();
-        QVERIFY(target != nullptr);
-        QTest::keyClick(target, ch.toLatin1());
-    }
-}
-
 void tst_RemoteLookupDlg::openingState()
 {
     QCOMPARE(dlg->IsDlgButtonChecked(IDC_BY_HOSTNAME), UINT(BST_CHECKED));
@@ -215,7 +202,7 @@ void tst_RemoteLookupDlg::openingState()
     QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
 
     // Typing goes straight into the host-name edit.
-    typeInto("abc");
+    qntest::typeText(*dlg, "abc");
     QCOMPARE(text(IDC_HOSTNAME_EDIT).str(), std::string("abc"));
     QVERIFY(boxes->boxes.empty());
     QCOMPARE(dlg->ModalResult(), -1);
@@ -354,7 +341,7 @@ void tst_RemoteLookupDlg::partlyFilledAddressIsLookedUp()
 {
     click(IDC_BY_IP);
     QCOMPARE(focused(), dlg->GetDlgItem(IDC_IPADDRESS));
-    typeInto("10.0");
+    qntest::typeText(*dlg, "10.0");
     QVERIFY(dlg->GetDlgItem(IDC_IPADDRESS)->SendMessage(IPM_ISBLANK) == 0);
 
     click(IDC_FIND_NOW);
@@ -400,9 +387,8 @@ void tst_RemoteLookupDlg::boxesAreOwnedByTheDialog()
 void tst_RemoteLookupDlg::enterInHostNameEditStartsFind()
 {
     setText(IDC_HOSTNAME_EDIT, "alpha");
-    QWidget* edit = control(IDC_HOSTNAME_EDIT);
-    QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
-    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : edit, Qt::Key_Return);
+    QCOMPARE(qntest::focusedControlId(*dlg), IDC_HOSTNAME_EDIT);
+    qntest::pressKey(*dlg, Qt::Key_Return);
 
     QCOMPARE(resolver->namesAsked, std::vector<std::string>{"alpha"});
     QCOMPARE(text(IDC_NOTE).str(), std::string(kFound));
@@ -447,9 +433,7 @@ void tst_RemoteLookupDlg::ends()
     }
 
     if (how == "escape") {
-        QWidget* target = QApplication::focusWidget();
-        QVERIFY(target != nullptr);
-        QTest::keyClick(target, Qt::Key_Escape);
+        qntest::pressKey(*dlg, Qt::Key_Escape);
     } else if (how == "exit") {
         click(IDCANCEL);
     } else if (how == "close box") {
@@ -515,8 +499,8 @@ void tst_RemoteLookupDlg::resultEditsAreFocusableSelectableReadOnly()
 
     // Tab from "Find Now!" passes the three result edits in template order, then "Exit".
     for (int id : {IDC_MAC_EDIT, IDC_HOST_EDIT, IDC_IP_EDIT, int(IDCANCEL)}) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QCOMPARE(focused(), dlg->GetDlgItem(id));
+        qntest::pressKey(*dlg, Qt::Key_Tab);
+        QCOMPARE(qntest::focusedControlId(*dlg), id);
         if (id == IDCANCEL)
             break;
         auto* edit = qobject_cast<QLineEdit*>(QApplication::focusWidget());
