@@ -6,6 +6,7 @@
 #include "platform/ui/winapp.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QWindow>
 
@@ -112,7 +113,8 @@ void showDialog(HWND hwnd, HWND owner)
     hwnd->style |= WS_VISIBLE;
     if (owner && owner->widget && w->windowHandle() && owner->widget->windowHandle())
         w->windowHandle()->setTransientParent(owner->widget->windowHandle());
-    w->raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        w->raise();  // the offscreen platform has no stacking order
     w->activateWindow();
 }
 

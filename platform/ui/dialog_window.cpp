@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
@@ -37,14 +38,26 @@ protected:
         sendMessage(m_hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
     }
 
-    void contextMenuEvent(QContextMenuEvent* event) override
+    void mousePressEvent(QMouseEvent* event) override
     {
-        if (childAt(event->pos()) == nullptr && (m_hwnd->style & WS_SYSMENU)) {
-            openSystemMenu(m_hwnd, event->globalPos());
+        // A right-click on the dialog itself, outside every control, opens the system menu.
+        if (event->button() == Qt::RightButton && (m_hwnd->style & WS_SYSMENU) && !childAt(event->position().toPoint())) {
+            openSystemMenu(m_hwnd, event->globalPosition().toPoint());
             event->accept();
             return;
         }
-        QWidget::contextMenuEvent(event);
+        QWidget::mousePressEvent(event);
+    }
+
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        // Mouse-raised requests were answered on the press already.
+        if (event->reason() != QContextMenuEvent::Mouse && (m_hwnd->style & WS_SYSMENU)) {
+            openSystemMenu(m_hwnd, mapToGlobal(QPoint(0, 0)));
+            event->accept();
+            return;
+        }
+        event->accept();
     }
 
 private:

@@ -42,3 +42,7 @@ void CTestDlg::OnSysCommand(UINT nID, LPARAM lParam)
 BEGIN_MESSAGE_MAP(CDerivedTestDlg, CTestDlg)
     ON_BN_CLICKED(IDC_T_GO, OnGoDerived)
 END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CTestApp, CWinApp)
+    ON_COMMAND(ID_HELP, CWinApp::OnHelp)
+END_MESSAGE_MAP()

@@ -50,3 +50,20 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+
+// An application object whose map sends ID_HELP to CWinApp::OnHelp, as the programs' maps do.
+class CTestApp : public CWinApp {
+public:
+    CTestApp() = default;
+    int initCalls = 0;
+    BOOL initResult = FALSE;
+    BOOL InitInstance() override
+    {
+        ++initCalls;
+        return initResult;
+    }
+    int ExitInstance() override { return 42; }
+
+protected:
+    DECLARE_MESSAGE_MAP()
+};

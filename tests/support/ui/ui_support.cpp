@@ -4,6 +4,9 @@
 #include "platform/ui/qt_window.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QLocale>
+#include <QTest>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -76,6 +79,43 @@ bool renderToPng(const CWnd& wnd, const QString& path)
     if (!w)
         return false;
     return w->grab().save(path, "PNG");
+}
+
+void pressKey(const CWnd& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QWidget* top = widgetOf(dlg);
+    if (!top)
+        return;
+    QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+    QTest::keyClick(target, key, modifiers);
+}
+
+void typeText(const CWnd& dlg, const QString& text)
+{
+    QWidget* top = widgetOf(dlg);
+    if (!top)
+        return;
+    for (QChar ch : text) {
+        QWidget* target = top->focusWidget() ? top->focusWidget() : top;
+        QTest::keyClick(target, ch.toLatin1());
+    }
+}
+
+int focusedControlId(const CWnd& dlg)
+{
+    QWidget* top = widgetOf(dlg);
+    if (!top || !top->focusWidget())
+        return 0;
+    HWND hwnd = platform::ui::controlContaining(top->focusWidget());
+    return hwnd && hwnd->parent == dlg.m_hWnd ? hwnd->id : 0;
+}
+
+void pinFontAndLocale()
+{
+    QLocale::setDefault(QLocale::c());
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSize(9);
+    QApplication::setFont(font);
 }
 
 QStringList leftoverTopLevels()

@@ -4,6 +4,7 @@
 #include "platform/ui/afx.h"
 
 #include <QString>
+#include <Qt>
 
 #include <functional>
 #include <string>
@@ -52,6 +53,15 @@ QWidget* widgetOf(const CWnd& wnd);
 QWidget* widgetOf(HWND hwnd);
 QWidget* control(const CWnd& dlg, int id);  // the control's widget, found by its identifier
 bool renderToPng(const CWnd& wnd, const QString& path);
+
+// Keys go to the dialog's focus widget, as the keyboard would deliver them.
+void pressKey(const CWnd& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// Types each character into whatever has the focus at that moment (fields move the focus on).
+void typeText(const CWnd& dlg, const QString& text);
+int focusedControlId(const CWnd& dlg);  // 0 when no control of the dialog has the focus
+
+// Pins what dialog geometry and texts depend on: the C locale and DejaVu Sans as the desktop font.
+void pinFontAndLocale();
 
 // Names of the top-level widgets still alive (after pending deletions ran); empty when none is left.
 QStringList leftoverTopLevels();
