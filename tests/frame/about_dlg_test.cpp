@@ -2,11 +2,11 @@
 #include "frame/about_dlg.h"
 
 #include "platform/ui/qt_window.h"
+#include "platform/ui/static_control.h"
 #include "res/common/frame_resource.h"
-#include "tests/support/ui/test_ui.h"
+#include "tests/support/ui/ui_support.h"
 #include "when_shown.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -86,19 +86,23 @@ void tst_AboutDlg::showsProgramAndLicence()
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), caption);
 
-    // The three statics carry no identifier of their own; template order (child order) tells them apart.
-    const QList<QLabel*> statics =
-        box->findChildren<QLabel*>(QString::number(IDC_STATIC), Qt::FindDirectChildrenOnly);
+    // The three statics carry no identifier of their own; template order tells them apart.
+    const QStringList texts = frametest::controlTexts(box, IDC_STATIC);
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts[1], versionLine);
+    QCOMPARE(texts[2], QString("Licensed under the MIT License."));
+    const QList<platform::ui::StaticControl*> statics =
+        box->findChildren<platform::ui::StaticControl*>(QString::number(IDC_STATIC), Qt::FindDirectChildrenOnly);
     QCOMPARE(statics.size(), 3);
-    QVERIFY2(!statics[0]->pixmap().isNull(), "the icon static shows no picture");
-    QCOMPARE(statics[1]->text(), versionLine);
-    QCOMPARE(statics[2]->text(), QString("Licensed under the MIT License."));
+    QVERIFY(statics[0]->icon() != nullptr);
+    QCOMPARE(statics[0]->icon(), AfxLoadIcon(IDR_MAINFRAME));
+    QCOMPARE(statics[1]->icon(), HICON(nullptr));
 
     auto* ok = box->findChild<QPushButton*>(QString::number(IDOK));
     QVERIFY(ok);
     QCOMPARE(ok->text(), QString("OK"));
     QVERIFY(ok->isDefault());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ok));
+    QCOMPARE(box->focusWidget(), static_cast<QWidget*>(ok));
 
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(dlg.ModalResult(), IDOK);
@@ -117,8 +121,7 @@ void tst_AboutDlg::withoutMainWindowRunsCentredOnScreen()
     QVERIFY(watch.fired());
     QVERIFY(!watch.forced());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY(qAbs(boxRect.center().x() - screen.center().x()) <= 1);
-    QVERIFY(qAbs(boxRect.center().y() - screen.center().y()) <= 1);
+    QVERIFY2(frametest::centredOver(boxRect, screen), qPrintable(frametest::describe(boxRect, screen)));
 }
 
 void tst_AboutDlg::renders_data()

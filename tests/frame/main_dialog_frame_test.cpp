@@ -2,7 +2,7 @@
 #include "frame/main_dialog_frame.h"
 
 #include "res/common/frame_resource.h"
-#include "tests/support/ui/test_ui.h"
+#include "tests/support/ui/ui_support.h"
 #include "when_shown.h"
 
 #include <QApplication>
@@ -183,11 +183,11 @@ AboutSeen tst_MainDialogFrame::runAbout(TestFrameDlg& dlg, UINT command, EndAbou
 {
     AboutSeen seen;
     frametest::WhenShown watch("About Quistral", [&](QWidget* box) {
-        seen.box = box->geometry();
+        seen.box = box->frameGeometry();
         seen.mainEnabled = dlg.IsWindowEnabled() != FALSE;
-        for (QLabel* label : box->findChildren<QLabel*>())
-            if (label->text().contains("Version"))
-                seen.versionLine = label->text();
+        const QStringList statics = frametest::controlTexts(box, IDC_STATIC);
+        if (statics.size() > 1)
+            seen.versionLine = statics[1];
         endAbout(box, how);
     });
     dlg.SendMessage(WM_SYSCOMMAND, command, 0);
@@ -307,7 +307,7 @@ void tst_MainDialogFrame::aboutCommandOpensAboutBox()
     TestFrameDlg dlg;
     QVERIFY(dlg.Create(IDD_TEST_MAIN));
     m_app->m_pMainWnd = &dlg;
-    const QRect main = qntest::widgetOf(dlg)->geometry();
+    const QRect main = qntest::widgetOf(dlg)->frameGeometry();
 
     bool fired = false, forced = false;
     const AboutSeen seen = runAbout(dlg, command, EndAbout::Escape, &fired, &forced);
@@ -316,8 +316,7 @@ void tst_MainDialogFrame::aboutCommandOpensAboutBox()
     QCOMPARE(seen.versionLine, QString("Quistral Version 1.0"));
     QVERIFY2(!seen.mainEnabled, "the main dialog stayed enabled under the About box");
     QVERIFY(dlg.IsWindowEnabled());
-    QVERIFY(qAbs(seen.box.center().x() - main.center().x()) <= 1);
-    QVERIFY(qAbs(seen.box.center().y() - main.center().y()) <= 1);
+    QVERIFY2(frametest::centredOver(seen.box, main), qPrintable(frametest::describe(seen.box, main)));
     QCOMPARE(dlg.ModalResult(), -1);
     m_app->m_pMainWnd = nullptr;
     dlg.DestroyWindow();

@@ -4,7 +4,7 @@
 #include "platform/net/resolver.h"
 #include "platform/ui/qt_window.h"
 #include "res/common/frame_resource.h"
-#include "tests/support/ui/test_ui.h"
+#include "tests/support/ui/ui_support.h"
 #include "when_shown.h"
 
 #include <QFileInfo>
@@ -203,11 +203,11 @@ void tst_RemoteLookupApp::aboutBoxOverTheMainDialog()
     frametest::WhenShown watchMain(
         "Quistral",
         [&](QWidget* window) {
-            mainRect = window->geometry();
+            mainRect = window->frameGeometry();
             CWnd* wnd = wndOf(window);
             if (wnd) {
                 frametest::WhenShown watchAbout("About Quistral", [&](QWidget* about) {
-                    aboutRect = about->geometry();
+                    aboutRect = about->frameGeometry();
                     mainEnabledUnderAbout = wnd->IsWindowEnabled() != FALSE;
                     QTest::keyClick(about, Qt::Key_Escape);
                 });
@@ -227,8 +227,7 @@ void tst_RemoteLookupApp::aboutBoxOverTheMainDialog()
     QVERIFY(!aboutForced);
     QVERIFY(!mainEnabledUnderAbout);
     QVERIFY(mainEnabledAfter);
-    QVERIFY(qAbs(aboutRect.center().x() - mainRect.center().x()) <= 1);
-    QVERIFY(qAbs(aboutRect.center().y() - mainRect.center().y()) <= 1);
+    QVERIFY2(frametest::centredOver(aboutRect, mainRect), qPrintable(frametest::describe(aboutRect, mainRect)));
     QVERIFY(boxes.boxes.empty());
 }
 

@@ -54,6 +54,31 @@ void WhenShown::forceEnd()
         m_window->hide();
 }
 
+bool centredOver(const QRect& inner, const QRect& outer)
+{
+    // Twice the centre, to stay in integers for odd sizes.
+    const int dx = (inner.left() * 2 + inner.width()) - (outer.left() * 2 + outer.width());
+    const int dy = (inner.top() * 2 + inner.height()) - (outer.top() * 2 + outer.height());
+    return qAbs(dx) <= 2 && qAbs(dy) <= 2;
+}
+
+QString describe(const QRect& inner, const QRect& outer)
+{
+    const auto text = [](const QRect& r) {
+        return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    return QString("box %1 over %2").arg(text(inner), text(outer));
+}
+
+QStringList controlTexts(QWidget* dialog, int id)
+{
+    QStringList texts;
+    for (QWidget* child : dialog->findChildren<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly))
+        if (HWND hwnd = platform::ui::hwndOf(child))
+            texts.append(QString::fromStdString(platform::ui::windowText(hwnd)));
+    return texts;
+}
+
 QList<QWidget*> visibleTopLevels()
 {
     QList<QWidget*> shown;

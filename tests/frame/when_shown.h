@@ -4,7 +4,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +36,13 @@ private:
     bool m_fired = false;
     bool m_forced = false;
 };
+
+// Whether inner's centre lies within a pixel of outer's, and both rectangles as text for a failure.
+bool centredOver(const QRect& inner, const QRect& outer);
+QString describe(const QRect& inner, const QRect& outer);
+
+// Texts of a dialog's controls with the given identifier, in template order.
+QStringList controlTexts(QWidget* dialog, int id);
 
 // Top-level windows that are visible now, for checks that nothing is left open.
 QList<QWidget*> visibleTopLevels();
