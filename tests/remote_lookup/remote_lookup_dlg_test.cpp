@@ -201,6 +201,20 @@ void tst_RemoteLookupDlg::openingState()
     QVERIFY(dlg->GetDlgItem(IDC_IPADDRESS)->SendMessage(IPM_ISBLANK) != 0);
     QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
 
+    // The frame's part: the About entry last in the system menu, one icon for every use.
+    CMenu* menu = dlg->GetSystemMenu(FALSE);
+    QVERIFY(menu != nullptr);
+    const UINT items = menu->GetMenuItemCount();
+    QVERIFY(items >= 2);
+    QCOMPARE(menu->GetMenuItemID(int(items) - 2), 0u);
+    CString about;
+    menu->GetMenuString(IDM_ABOUTBOX, about, MF_BYCOMMAND);
+    QCOMPARE(about.str(), std::string("&About Quistral..."));
+    const HICON icon = dlg->GetIcon(TRUE);
+    QVERIFY(icon != nullptr);
+    QCOMPARE(dlg->GetIcon(FALSE), icon);
+    QCOMPARE(dlg->SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(icon));
+
     // Typing goes straight into the host-name edit.
     qntest::typeText(*dlg, "abc");
     QCOMPARE(text(IDC_HOSTNAME_EDIT).str(), std::string("abc"));
@@ -416,7 +430,7 @@ void tst_RemoteLookupDlg::ends_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("afterLookup");
-    for (const char* how : {"escape", "exit", "close box", "cancel command"}) {
+    for (const char* how : {"escape", "exit", "close box", "alt f4", "system menu close"}) {
         QTest::addRow("%s", how) << QString(how) << false;
         QTest::addRow("%s after a lookup", how) << QString(how) << true;
     }
@@ -438,6 +452,8 @@ void tst_RemoteLookupDlg::ends()
         click(IDCANCEL);
     } else if (how == "close box") {
         QVERIFY(qntest::widgetOf(*dlg)->close() || dlg->ModalResult() == IDCANCEL);
+    } else if (how == "alt f4") {
+        qntest::pressKey(*dlg, Qt::Key_F4, Qt::AltModifier);
     } else {
         dlg->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
     }
