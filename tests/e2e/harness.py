@@ -167,11 +167,13 @@ class Display:
         return self.x("xdotool", *args, check_rc=check_rc)
 
     def windows(self, pid, name=None):
-        """Visible windows of a process, optionally with a caption matching a regex."""
-        args = ["search", "--all", "--onlyvisible", "--pid", str(pid)]
-        args += ["--name", name] if name else ["--name", ""]
-        p = self.xdotool(*args, check_rc=False)
-        return [int(w) for w in p.stdout.split()]
+        """Visible windows of a process, optionally only those captioned exactly `name`."""
+        p = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(pid), "--name", "", check_rc=False)
+        found = [int(w) for w in p.stdout.split()]
+        if name is not None:
+            # xdotool matches names as case-blind regexes: "quistral" would match "Quistral".
+            found = [w for w in found if self.name_of(w) == name]
+        return found
 
     def wait_window(self, pid, name, timeout=15):
         def found():
@@ -462,7 +464,7 @@ class Program:
             raise Failure(f"process {self.pid} still running {timeout}s after it was told to end")
 
     def window(self, name, timeout=15):
-        return self.display.wait_window(self.pid, f"^{re.escape(name)}$", timeout)
+        return self.display.wait_window(self.pid, name, timeout)
 
     def visible_windows(self):
         return self.display.windows(self.pid)

@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as h  # noqa: E402
-from quistral_driver import Lan, Quistral, NOTE_FOUND  # noqa: E402
+from quistral_driver import Lan, Quistral  # noqa: E402
 
 NEIGHBOURS = [("198.51.100.20", "02:42:ac:11:00:09", "permanent")]
 HOSTS = ["127.0.0.1 localhost", "198.51.100.20 installed-peer.example"]
@@ -42,10 +42,11 @@ def body(args):
             try:
                 q = Quistral(case, display, lan, installed, work, a11y)
                 q.find_by_ip("198.51.100.20")
-                h.check_equal(q.outcome(), ("note", NOTE_FOUND), "installed, module present: outcome")
+                h.check_equal(q.outcome(("", "", ""))[0], "results", "installed, module present: outcome")
                 got = q.copy_results()
                 h.check_equal(got, (h.mac_text(NEIGHBOURS[0][1]), "installed-peer.example", "198.51.100.20"),
                               "installed, module present: (MAC, host, IP)")
+                q.close("installed, module present")
                 h.log(f"ok: installed quistral found {got}")
             except h.Failure as e:
                 failures.append(str(e))
@@ -56,14 +57,15 @@ def body(args):
             try:
                 q = Quistral(case, display, lan, installed, work, a11y)
                 q.find_by_ip("198.51.100.20")
-                outcome = q.outcome()
+                outcome = q.outcome(("", "", ""))
                 h.check_equal(outcome[0], "box", "installed, module removed: a message box")
                 h.check_equal(outcome[2], ["Unable to link to module"], "installed, module removed: message")
                 q.close_box(outcome[1])
-                h.check_equal(q.outcome(), ("note", NOTE_FOUND), "installed, module removed: the Find still ends")
+                h.check_equal(q.outcome(("", "", ""))[0], "results", "installed, module removed: the Find still ends")
                 got = q.copy_results()
                 h.check_equal(got, ("", "installed-peer.example", "198.51.100.20"),
                               "installed, module removed: (MAC, host, IP)")
+                q.close("installed, module removed")
                 h.log(f"ok: module removed: box shown, results {got}")
             except h.Failure as e:
                 failures.append(str(e))

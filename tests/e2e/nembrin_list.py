@@ -59,7 +59,7 @@ def body(args):
                         h.check(program.display.windows(program.pid, "^Nembrin$") == [],
                                 f"{label}: the dialog is visible before the message box is closed")
                         boxes = [n for n in h.walk(a11y.tree(program.pid))
-                                 if n["role"] in ("alert", "dialog") and n["name"] == "nembrin"]
+                                 if n["role"] in ("alert", "alert message", "dialog") and n["name"] == "nembrin"]
                         h.check_equal(len(boxes), 1, f"{label}: accessible message boxes")
                         texts = [n["name"] for n in h.find_nodes(boxes[0], role="label") if n["name"]]
                         h.check(any("16" in t for t in texts), f"{label}: message box texts {texts}")
@@ -67,13 +67,13 @@ def body(args):
                         display.keys(box, "Return")
                     window = program.window("Nembrin", 15)
                     tree = a11y.tree(program.pid)
-                    dialogs = [n for n in h.walk(tree) if n["name"] == "Nembrin" and n["role"] in ("dialog", "frame")]
+                    dialogs = [n for n in h.walk(tree) if n["name"] == "Nembrin" and n["role"] in ("dialog", "filler", "frame")]
                     h.check(dialogs, f"{label}: no accessible Nembrin dialog:\n{h.dump(tree)}")
                     lists = h.find_nodes(dialogs[0], role="list")
                     h.check(len(lists) == 1, f"{label}: expected one list in the dialog:\n{h.dump(dialogs[0])}")
                     shown = [n["name"] for n in lists[0]["children"] if n["role"] == "list item"]
                     h.check_equal(shown, expected, f"{label}: lines of the list")
-                    others = [n for n in h.walk(tree) if n["role"] in ("alert", "dialog") and n["name"] == "nembrin"]
+                    others = [n for n in h.walk(tree) if n["role"] in ("alert", "alert message", "dialog") and n["name"] == "nembrin"]
                     h.check_equal(len(others), 0, f"{label}: message boxes still open")
                     display.screenshot(os.path.join(shots, f"nembrin-{count}.png"), window)
                     display.keys(window, "Escape")

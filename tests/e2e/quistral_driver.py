@@ -9,6 +9,8 @@ import harness as h
 DIALOG_DLU = (258, 188)
 BY_HOSTNAME_DLU = (19 + 10, 68 + 5)
 BY_IP_DLU = (19 + 8, 91 + 5)
+# Centres of the MAC, host and IP result edits.
+RESULT_FIELDS_DLU = [(71 + 60, 127 + 7), (71 + 60, 144 + 7), (71 + 60, 161 + 7)]
 # A spot of the client area outside every control (right of the note, above "Find Now!").
 EMPTY_SPOT_DLU = (226, 30)
 
@@ -19,6 +21,9 @@ NOTE_FAILED = "Sorry!,No matches found.\nPlease check your input information and
 NOTE_FOUND = "Congratulations! I found something :)"
 REFUSAL_PREFIX = "Can't return local MAC address! Use 'Nembrin' from '"
 REFUSAL_SUFFIX = "' instead."
+
+# A dialog shows up as a dialog, or as a filler when its window is a plain QWidget.
+TOP_LEVEL_ROLES = ("dialog", "filler", "frame", "window", "alert", "alert message")
 
 CLIENT_MAC = "02:1a:0b:00:00:01"
 PEER_MAC = "02:1a:0b:00:00:02"
@@ -65,8 +70,7 @@ class Quistral:
         return self.a11y.tree(self.program.pid)
 
     def dialog_node(self, caption="Quistral"):
-        nodes = [n for n in h.walk(self.tree()) if n["role"] in ("dialog", "frame", "window")
-                 and n["name"] == caption]
+        nodes = [n for n in h.walk(self.tree()) if n["role"] in TOP_LEVEL_ROLES and n["name"] == caption]
         h.check(nodes, f"no accessible window {caption!r}:\n{h.dump(self.tree())}")
         return nodes[0]
 
@@ -84,7 +88,7 @@ class Quistral:
         box = self.program.window("quistral", timeout)
         texts = []
         for n in h.walk(self.tree()):
-            if n["role"] in ("alert", "dialog") and n["name"] == "quistral":
+            if n["role"] in TOP_LEVEL_ROLES and n["name"] == "quistral":
                 texts = [c["name"] for c in h.find_nodes(n, role="label") if c["name"]]
         return box, texts
 
@@ -103,43 +107,55 @@ class Quistral:
         self.display.type(self.window, address)
         self.display.keys(self.window, "Return")
 
-    def outcome(self, timeout=10):
-        """Waits until the Find ends: ("box", window, texts) or ("note", text)."""
+    def outcome(self, before, timeout=10):
+        """Waits until the Find ends: ("box", window, texts) when a message box comes up, else
+        ("results", (MAC, host, IP)) once the result fields differ from `before`."""
         def ended():
-            boxes = self.program.display.windows(self.program.pid, "^quistral$")
-            if boxes:
+            if self.program.display.windows(self.program.pid, "quistral"):
                 return ("box",)
-            note = self.note()
-            return ("note", note) if note in (NOTE_FOUND, NOTE_FAILED) else None
+            now = tuple(self.edits()[-3:])
+            return ("results", now) if now != tuple(before) else None
         result = h.wait_until(ended, timeout, "the Find to end")
         if result[0] == "box":
             box, texts = self.message_box()
             return ("box", box, texts)
         return result
 
-    def copy_results(self):
-        """Tabs from the input to the three result fields and copies each: (MAC, host, IP).
+    def results(self):
+        return tuple(self.edits()[-3:])
 
+    def copy_results(self, by="tab"):
+        """Copies the three result fields as a person does: (MAC, host, IP).
+
+        by="tab" tabs from the input control to the MAC field and on; by="click" clicks each field.
         A field that copies nothing (empty) leaves the marker on the clipboard and reads as "".
         """
         marker = f"<nothing copied {time.monotonic()}>"
-        self.display.keys(self.window, "Tab", "Tab")
+        if by == "tab":
+            self.display.keys(self.window, "Tab", "Tab")
         values = []
-        for i in range(3):
+        for i, field in enumerate(RESULT_FIELDS_DLU):
             self.display.set_clipboard(self.stack, marker)
+            if by == "click":
+                self.click(field)
             self.display.keys(self.window, "ctrl+a", "ctrl+c")
             try:
                 copied = h.wait_until(lambda: self._changed_clipboard(marker), 1.0, "a copy")
             except h.Failure:
                 copied = ""
             values.append(copied)
-            if i < 2:
+            if by == "tab" and i < 2:
                 self.display.keys(self.window, "Tab")
         return tuple(values)
 
     def _changed_clipboard(self, marker):
         value = self.display.clipboard()
         return value if value is not None and value != marker else None
+
+    def close(self, label):
+        """Escape ends the dialog and the program, with status 0."""
+        self.display.keys(self.window, "Escape")
+        h.check_equal(self.program.wait_exit(10), 0, f"{label}: exit status after Escape")
 
     def screenshot(self, workdir, name, window=None):
         path = os.path.join(workdir, name)

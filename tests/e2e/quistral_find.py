@@ -8,8 +8,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as h  # noqa: E402
-from quistral_driver import (Lan, Quistral, NOTE_FAILED, NOTE_FOUND, NOTE_INITIAL,  # noqa: E402
-                             REFUSAL_PREFIX, REFUSAL_SUFFIX)
+from quistral_driver import Lan, Quistral, REFUSAL_PREFIX, REFUSAL_SUFFIX  # noqa: E402
 
 NEIGHBOURS = [
     ("192.0.2.10", "02:1a:0b:ff:00:7e", "permanent"),
@@ -79,10 +78,11 @@ def body(args):
             with h.contextlib.ExitStack() as case:
                 try:
                     q = Quistral(case, display, lan, paths["quistral"], work, a11y)
-                    h.check_equal(q.note(), NOTE_INITIAL, f"{label}: note line at start")
+                    before = q.results()
+                    h.check_equal(before, ("", "", ""), f"{label}: result fields at start")
                     find(q, mode, text)
-                    outcome = q.outcome()
-                    h.check_equal(outcome, ("note", NOTE_FOUND), f"{label}: outcome")
+                    outcome = q.outcome(before)
+                    h.check_equal(outcome[0], "results", f"{label}: outcome")
                     got = q.copy_results()
                     check_results(label, got, expected)
                     edits = q.edits()
@@ -90,6 +90,7 @@ def body(args):
                             f"{label}: the copied fields {got} differ from what the dialog holds {edits}")
                     if text == "host-one.example":
                         q.screenshot(shots, "quistral-found.png")
+                    q.close(label)
                     log_ok(label, got)
                 except h.Failure as e:
                     failures.append(str(e))
@@ -101,19 +102,34 @@ def body(args):
             with h.contextlib.ExitStack() as case:
                 try:
                     q = Quistral(case, display, lan, paths["quistral"], work, a11y)
+                    start = q.results()
                     find(q, "name", "host-one.example")
-                    h.check_equal(q.outcome(), ("note", NOTE_FOUND), f"{label}: first Find")
-                    before = q.edits()[-3:]
+                    first = q.outcome(start)
+                    h.check_equal(first[0], "results", f"{label}: first Find")
+                    before = q.results()
                     find(q, "name", text)
-                    outcome = q.outcome()
+                    outcome = q.outcome(before)
                     h.check_equal(outcome[0], "box", f"{label}: a message box")
                     _, box, texts = outcome
                     h.check_equal(texts, ["Host not found..."], f"{label}: message")
                     if text == NOT_FOUND[0]:
                         q.screenshot(shots, "quistral-not-found-box.png", box)
                     q.close_box(box)
-                    h.check_equal(q.note(), NOTE_FAILED, f"{label}: note line")
-                    h.check_equal(q.edits()[-3:], before, f"{label}: result fields after the failure")
+                    # With the box gone and the dialog active again, typing goes on in the
+                    # host-name edit that had the focus before the box.
+                    q.display.type(q.window, "x")
+                    typed_into = q.edits()[0]
+                    if typed_into == text + "x":
+                        q.display.keys(q.window, "BackSpace")
+                    else:
+                        failures.append(f"{label}: after the box, a key typed reaches no host-name edit "
+                                        f"(it holds {typed_into!r}): the focus is not given back")
+                    h.check(q.program.proc.poll() is None, f"{label}: the program ended with the box")
+                    h.check_equal(q.results(), before, f"{label}: result fields after the failure")
+                    h.check_equal(q.copy_results(by="click"), before,
+                                  f"{label}: copied result fields after the failure")
+                    h.check_equal(q.edits()[0], text, f"{label}: host-name edit after the failure")
+                    q.close(label)
                     log_ok(label, before)
                 except h.Failure as e:
                     failures.append(str(e))
