@@ -35,6 +35,7 @@ const DialogTemplate kTestNoSysMenu = {
 };
 
 const DialogTemplate* const kDialogs[] = {&kTestMain, &kTestNoSysMenu, &kQuistralAboutBox};
+const DialogTemplate* const kNembrinDialogs[] = {&kTestMain, &kNembrinAboutBox};
 const IconResource* const kIcons[] = {&kMainFrameIcon};
 
 const StringResource kStrings[] = {{IDS_ABOUTBOX, "&About Quistral..."}};
@@ -46,6 +47,7 @@ const ResourceModule kModule = {"frame-test", kDialogs, kStrings, kIcons, nullpt
 const ResourceModule kModuleEmptyAbout = {"empty-about", kDialogs, kEmptyAbout, kIcons, nullptr};
 const ResourceModule kModuleOtherAbout = {"other-about", kDialogs, kOtherAbout, kIcons, nullptr};
 const ResourceModule kModuleNoAbout = {"no-about", kDialogs, kNoAbout, kIcons, nullptr};
+const ResourceModule kModuleNembrin = {"nembrin-like", kNembrinDialogs, kOtherAbout, kIcons, nullptr};
 
 // The same pictures under another icon resource: a dialog must take the current module's.
 const IconResource kOtherIcon = {IDR_MAINFRAME, LANG_FA_IR, kMainFrameIcon.images};
@@ -136,6 +138,8 @@ private slots:
 
     void aboutCommandOpensAboutBox_data();
     void aboutCommandOpensAboutBox();
+    void aboutBoxIsTheProgramsOwn_data();
+    void aboutBoxIsTheProgramsOwn();
     void aboutBoxEnds_data();
     void aboutBoxEnds();
     void aboutBoxOpensAgain();
@@ -151,7 +155,8 @@ private slots:
 
 private:
     // Runs a system command that opens the About box, and ends the box the given way.
-    AboutSeen runAbout(TestFrameDlg& dlg, UINT command, EndAbout how, bool* fired, bool* forced);
+    AboutSeen runAbout(TestFrameDlg& dlg, UINT command, EndAbout how, bool* fired, bool* forced,
+                       const QString& title = "About Quistral");
 
     std::unique_ptr<CWinApp> m_app;
 };
@@ -179,10 +184,11 @@ void tst_MainDialogFrame::cleanup()
     QVERIFY2(left.isEmpty(), "a window was left open");
 }
 
-AboutSeen tst_MainDialogFrame::runAbout(TestFrameDlg& dlg, UINT command, EndAbout how, bool* fired, bool* forced)
+AboutSeen tst_MainDialogFrame::runAbout(TestFrameDlg& dlg, UINT command, EndAbout how, bool* fired, bool* forced,
+                                        const QString& title)
 {
     AboutSeen seen;
-    frametest::WhenShown watch("About Quistral", [&](QWidget* box) {
+    frametest::WhenShown watch(title, [&](QWidget* box) {
         seen.box = box->frameGeometry();
         seen.mainEnabled = dlg.IsWindowEnabled() != FALSE;
         const QStringList statics = frametest::controlTexts(box, IDC_STATIC);
@@ -318,6 +324,34 @@ void tst_MainDialogFrame::aboutCommandOpensAboutBox()
     QVERIFY(dlg.IsWindowEnabled());
     QVERIFY2(frametest::centredOver(seen.box, main), qPrintable(frametest::describe(seen.box, main)));
     QCOMPARE(dlg.ModalResult(), -1);
+    m_app->m_pMainWnd = nullptr;
+    dlg.DestroyWindow();
+}
+
+void tst_MainDialogFrame::aboutBoxIsTheProgramsOwn_data()
+{
+    QTest::addColumn<const ResourceModule*>("module");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("versionLine");
+    QTest::addRow("Quistral") << &kModule << "About Quistral" << "Quistral Version 1.0";
+    QTest::addRow("Nembrin") << &kModuleNembrin << "About Nembrin" << "Nembrin Version 1.0";
+}
+
+void tst_MainDialogFrame::aboutBoxIsTheProgramsOwn()
+{
+    QFETCH(const ResourceModule*, module);
+    QFETCH(QString, caption);
+    QFETCH(QString, versionLine);
+    AfxSetResourceHandle(module);
+    TestFrameDlg dlg;
+    QVERIFY(dlg.Create(IDD_TEST_MAIN));
+    m_app->m_pMainWnd = &dlg;
+
+    bool fired = false, forced = false;
+    const AboutSeen seen = runAbout(dlg, IDM_ABOUTBOX, EndAbout::OkButton, &fired, &forced, caption);
+    QVERIFY2(fired, qPrintable("no box captioned " + caption));
+    QVERIFY(!forced);
+    QCOMPARE(seen.versionLine, versionLine);
     m_app->m_pMainWnd = nullptr;
     dlg.DestroyWindow();
 }
