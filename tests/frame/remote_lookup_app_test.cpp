@@ -1,6 +1,8 @@
 // Quistral's application object over its real resources and main dialog: start, help, end.
 #include "frame/remote_lookup_app.h"
 
+#include "remote_lookup/remote_lookup_dlg.h"
+
 #include "platform/net/resolver.h"
 #include "platform/ui/qt_window.h"
 #include "res/common/frame_resource.h"
@@ -68,6 +70,8 @@ private slots:
     void aboutBoxOverTheMainDialog();
     void helpKeyReachesApplication();
     void helpCommandIsInTheApplicationsMap();
+    void mainDialogMapStartsWithFrameEntries();
+    void minimizedMainDialogDrawsIcon();
 };
 
 void tst_RemoteLookupApp::initTestCase()
@@ -264,6 +268,38 @@ void tst_RemoteLookupApp::helpCommandIsInTheApplicationsMap()
     QCOMPARE(map->lpEntries[1].nMessage, 0u);
     QVERIFY(map->pfnGetBaseMap != nullptr);
     QVERIFY(map->pfnGetBaseMap() != map);
+}
+
+void tst_RemoteLookupApp::mainDialogMapStartsWithFrameEntries()
+{
+    CRemoteLookupDlg dlg;
+    const CCmdTarget& target = dlg;
+    const AFX_MSGMAP* map = target.GetMessageMap();
+    QVERIFY(map && map->lpEntries);
+    QCOMPARE(map->lpEntries[0].nMessage, WM_SYSCOMMAND);
+    QCOMPARE(map->lpEntries[1].nMessage, WM_PAINT);
+    QCOMPARE(map->lpEntries[2].nMessage, WM_QUERYDRAGICON);
+}
+
+void tst_RemoteLookupApp::minimizedMainDialogDrawsIcon()
+{
+    CRemoteLookupDlg dlg;
+    QVERIFY(dlg.Create(IDD_MAIN_DIALOG));
+    dlg.ShowWindow(SW_MINIMIZE);
+    QVERIFY(dlg.IsIconic());
+    dlg.MoveWindow(0, 0, 36, 36);
+
+    qntest::RecordingPaint paint;
+    dlg.SendMessage(WM_PAINT);
+    using Kind = platform::ui::PaintOp::Kind;
+    const auto draw = std::find_if(paint.ops.begin(), paint.ops.end(),
+                                   [](const platform::ui::PaintOp& op) { return op.kind == Kind::DrawIcon; });
+    QVERIFY(draw != paint.ops.end());
+    QCOMPARE(draw->x, 2);
+    QCOMPARE(draw->y, 2);
+    QCOMPARE(draw->icon, AfxLoadIcon(IDR_MAINFRAME));
+    QCOMPARE(reinterpret_cast<HICON>(dlg.SendMessage(WM_QUERYDRAGICON)), AfxLoadIcon(IDR_MAINFRAME));
+    dlg.DestroyWindow();
 }
 
 QTEST_MAIN(tst_RemoteLookupApp)
