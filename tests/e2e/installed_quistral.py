@@ -62,7 +62,7 @@ def body(args):
                 h.check_equal(outcome[2], ["Unable to link to module"], "installed, module removed: message")
                 q.close_box(outcome[1])
                 h.check_equal(q.outcome(("", "", ""))[0], "results", "installed, module removed: the Find still ends")
-                got = q.copy_results()
+                got = q.copy_results(by="click")
                 h.check_equal(got, ("", "installed-peer.example", "198.51.100.20"),
                               "installed, module removed: (MAC, host, IP)")
                 q.close("installed, module removed")
