@@ -100,7 +100,11 @@ bool buildAndInit(CDialog* dialog, UINT nIDTemplate, HWND owner, bool& focusGive
         return true;  // destroyed during initialization
     if (focusGiven)
         focusFirstTabStop(hwnd);
-    centreDialog(hwnd, *tpl, owner);
+    // A dialog that OnInitDialog left hidden and unmoved is placed by the framework.
+    if (!hwnd->widget->isVisible() && !hwnd->widget->testAttribute(Qt::WA_Moved)) {
+        centreDialog(hwnd, *tpl, owner);
+        hwnd->placeOnShow = true;
+    }
     return true;
 }
 
@@ -111,6 +115,10 @@ void showDialog(HWND hwnd, HWND owner)
         return;
     w->show();
     hwnd->style |= WS_VISIBLE;
+    if (hwnd->placeOnShow && hwnd->dialogTemplate) {
+        hwnd->placeOnShow = false;
+        centreDialog(hwnd, *hwnd->dialogTemplate, owner);
+    }
     if (owner && owner->widget && w->windowHandle() && owner->widget->windowHandle())
         w->windowHandle()->setTransientParent(owner->widget->windowHandle());
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))

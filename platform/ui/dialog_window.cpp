@@ -113,6 +113,7 @@ HWND createDialogWindow(const DialogTemplate& tpl, CDialog* dialog, HWND owner)
     hwnd->style = tpl.style;
     hwnd->exStyle = tpl.exStyle;
     hwnd->dialog = dialog;
+    hwnd->dialogTemplate = &tpl;
     hwnd->parent = owner;
     hwnd->text = tpl.caption ? tpl.caption : "";
 
@@ -164,13 +165,16 @@ void centreDialog(HWND dialog, const DialogTemplate& tpl, HWND owner)
             over = ownerWidget->frameGeometry();
         if (tpl.style & DS_CENTERMOUSE)
             over = QRect(QCursor::pos(), QSize(0, 0));
-        topLeft = over.center() - QPoint(w->width() / 2, w->height() / 2);
+        // The whole window is centred; its frame is known only once it is shown.
+        const QSize frame = w->frameGeometry().size();
+        topLeft = over.center() - QPoint(frame.width() / 2, frame.height() / 2);
     } else if (!(tpl.style & DS_ABSALIGN) && ownerWidget) {
         topLeft += ownerWidget->mapToGlobal(QPoint(0, 0));
     }
     // Kept inside the work area.
-    topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - w->width())));
-    topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - w->height())));
+    const QSize frame = w->frameGeometry().size();
+    topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - frame.width())));
+    topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - frame.height())));
     w->move(topLeft);
 }
 

@@ -35,6 +35,8 @@ struct HWND__ {
     HMENU systemMenu = nullptr;
     QPainter* painter = nullptr;        // set while Qt paints the window
     QEventLoop* modalLoop = nullptr;
+    const DialogTemplate* dialogTemplate = nullptr;  // for a dialog window
+    bool placeOnShow = false;           // centred by the framework; placed again once its frame is known
     bool notifying = true;              // control notifications on; off while the framework changes a control
 };
 
