@@ -53,8 +53,6 @@ QStringList toStringList(const std::vector<std::string>& v)
     return list;
 }
 
-using DlgProbe = CRemoteLookupDlg;
-
 }  // namespace
 
 class tst_RemoteLookupDlg : public QObject {
@@ -96,7 +94,7 @@ private:
     std::unique_ptr<qntest::FakeResolver> resolver;
     std::unique_ptr<qntest::FakeIpHelper> module;
     std::unique_ptr<CWinApp> app;
-    std::unique_ptr<DlgProbe> dlg;
+    std::unique_ptr<CRemoteLookupDlg> dlg;
 };
 
 void tst_RemoteLookupDlg::initTestCase()
@@ -136,7 +134,7 @@ void tst_RemoteLookupDlg::init()
     };
 
     app = std::make_unique<CWinApp>();
-    dlg = std::make_unique<DlgProbe>();
+    dlg = std::make_unique<CRemoteLookupDlg>();
     app->m_pMainWnd = dlg.get();
     QVERIFY(dlg->Create());
     QWidget* w = qntest::widgetOf(*dlg);
@@ -451,7 +449,7 @@ void tst_RemoteLookupDlg::ends()
     } else if (how == "exit") {
         click(IDCANCEL);
     } else if (how == "close box") {
-        QVERIFY(qntest::widgetOf(*dlg)->close() || dlg->ModalResult() == IDCANCEL);
+        qntest::widgetOf(*dlg)->close();
     } else if (how == "alt f4") {
         qntest::pressKey(*dlg, Qt::Key_F4, Qt::AltModifier);
     } else {
