@@ -14,20 +14,20 @@ namespace {
 
 class NeighbourSink final : public MessageSink {
 public:
-    explicit NeighbourSink(std::vector<MIB_IPNETROW>& rows) : rows_(rows) {}
-    void restart() override { rows_.clear(); }
+    explicit NeighbourSink(RowVisitor& visitor) : visitor_(visitor) {}
+    void restart() override { visitor_.restart(); }
     std::optional<NetlinkError> take(Bytes message) override
     {
         std::string_view malformed;
         if (const auto row = parseNeighbour(message, &malformed))
-            rows_.push_back(*row);
+            visitor_.row(*row);
         else if (!malformed.empty())
             return NetlinkError{NetlinkFailure::Reply, EPROTO, malformed};
         return std::nullopt;
     }
 
 private:
-    std::vector<MIB_IPNETROW>& rows_;
+    RowVisitor& visitor_;
 };
 
 class LinkSink final : public MessageSink {
@@ -59,12 +59,12 @@ bool hasWirelessPhy(const std::string& name)
 
 }  // namespace
 
-std::optional<NetlinkError> KernelRouteSource::neighbours(std::vector<MIB_IPNETROW>& rows)
+std::optional<NetlinkError> KernelRouteSource::neighbours(RowVisitor& visitor)
 {
     NetlinkSocket socket;
     if (auto error = socket.open())
         return error;
-    NeighbourSink sink(rows);
+    NeighbourSink sink(visitor);
     return socket.dump(DumpKind::Neighbours, sink);
 }
 

@@ -23,7 +23,7 @@ std::optional<LinkRecord> parseLink(Bytes message, std::string_view* malformed)
         return std::nullopt;
     if (header->nlmsg_type != RTM_NEWLINK)
         return std::nullopt;
-    const auto body = splitMessage(message, sizeof(ifinfomsg));
+    const auto body = splitMessage(message, *header, sizeof(ifinfomsg));
     if (!body)
         return fail("link message shorter than its header");
     ifinfomsg info;

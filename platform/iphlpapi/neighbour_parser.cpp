@@ -6,7 +6,6 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 namespace platform::iphlpapi {
@@ -35,7 +34,7 @@ std::optional<MIB_IPNETROW> parseNeighbour(Bytes message, std::string_view* malf
         return std::nullopt;
     if (header->nlmsg_type != RTM_NEWNEIGH)
         return std::nullopt;
-    const auto body = splitMessage(message, sizeof(ndmsg));
+    const auto body = splitMessage(message, *header, sizeof(ndmsg));
     if (!body) {
         // Too short to say its family: it cannot be trusted to be someone else's.
         return fail("neighbour message shorter than its header");
@@ -45,24 +44,41 @@ std::optional<MIB_IPNETROW> parseNeighbour(Bytes message, std::string_view* malf
     if (neighbour.ndm_family != AF_INET)
         return std::nullopt;
 
-    std::array<std::optional<Bytes>, NDA_MAX + 1> attributes{};
-    if (const auto reason = collectAttributes(body->attributes, attributes))
+    // Only two attributes matter; a walk without a table keeps the dump of a large table cheap.
+    std::optional<Bytes> destination;
+    std::optional<Bytes> lladdr;
+    AttributeReader reader(body->attributes);
+    Attribute attribute;
+    while (reader.next(attribute)) {
+        if (attribute.type == NDA_DST)
+            destination = attribute.payload;
+        else if (attribute.type == NDA_LLADDR)
+            lladdr = attribute.payload;
+    }
+    if (const auto reason = reader.malformed())
         return fail(*reason);
-
-    const auto& destination = attributes[NDA_DST];
     if (!destination)
         return fail("neighbour message without an address");
     if (destination->size() != sizeof(DWORD))
         return fail("neighbour address of the wrong length");
 
-    MIB_IPNETROW row{};
+    // Fixed-size copies: on a table of 100 000 rows, variable-length ones show in the profile.
+    MIB_IPNETROW row;
     row.dwIndex = static_cast<DWORD>(neighbour.ndm_ifindex);
     std::memcpy(&row.dwAddr, destination->data(), sizeof row.dwAddr);
-    if (const auto& lladdr = attributes[NDA_LLADDR]) {
-        const std::size_t kept = std::min<std::size_t>(lladdr->size(), MAXLEN_PHYSADDR);
-        if (kept > 0)
-            std::memcpy(row.bPhysAddr, lladdr->data(), kept);
-        row.dwPhysAddrLen = static_cast<DWORD>(kept);
+    std::memset(row.bPhysAddr, 0, sizeof row.bPhysAddr);
+    row.dwPhysAddrLen = 0;
+    if (lladdr) {
+        const std::size_t length = lladdr->size();
+        if (length >= MAXLEN_PHYSADDR) {
+            std::memcpy(row.bPhysAddr, lladdr->data(), MAXLEN_PHYSADDR);
+        } else if (length == 6) {
+            std::memcpy(row.bPhysAddr, lladdr->data(), 6);
+        } else {
+            for (std::size_t i = 0; i < length; ++i)
+                row.bPhysAddr[i] = (*lladdr)[i];
+        }
+        row.dwPhysAddrLen = static_cast<DWORD>(std::min<std::size_t>(length, MAXLEN_PHYSADDR));
     }
     row.dwType = rowTypeForState(neighbour.ndm_state);
     return row;

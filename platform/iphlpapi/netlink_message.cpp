@@ -1,6 +1,7 @@
 // Bounds-checked reading of netlink messages and attributes.
 #include "platform/iphlpapi/netlink_message.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::iphlpapi {
@@ -22,12 +23,9 @@ Bytes messageBytes(Bytes bytes, const nlmsghdr& header)
     return bytes.first(header.nlmsg_len);
 }
 
-std::optional<MessageBody> splitMessage(Bytes message, std::size_t familySize)
+std::optional<MessageBody> splitMessage(Bytes message, const nlmsghdr& header, std::size_t familySize)
 {
-    const auto header = readMessageHeader(message);
-    if (!header)
-        return std::nullopt;
-    const Bytes own = messageBytes(message, *header);
+    const Bytes own = messageBytes(message, header);
     const std::size_t familyStart = NLMSG_HDRLEN;
     if (own.size() < familyStart + familySize)
         return std::nullopt;
@@ -38,27 +36,37 @@ std::optional<MessageBody> splitMessage(Bytes message, std::size_t familySize)
     return body;
 }
 
+bool AttributeReader::next(Attribute& attribute)
+{
+    // Fewer than a header's bytes at the end are padding.
+    if (malformed_ || attributes_.size() - offset_ < NLA_HDRLEN)
+        return false;
+    nlattr header;
+    std::memcpy(&header, attributes_.data() + offset_, sizeof header);
+    const std::size_t remaining = attributes_.size() - offset_;
+    if (header.nla_len < NLA_HDRLEN) {
+        malformed_ = "attribute shorter than its header";
+        return false;
+    }
+    if (header.nla_len > remaining) {
+        malformed_ = "attribute runs past the end of its message";
+        return false;
+    }
+    attribute.type = header.nla_type & NLA_TYPE_MASK;
+    attribute.payload = attributes_.subspan(offset_ + NLA_HDRLEN, header.nla_len - NLA_HDRLEN);
+    offset_ = std::min(remaining, static_cast<std::size_t>(NLA_ALIGN(header.nla_len))) + offset_;
+    return true;
+}
+
 std::optional<std::string_view> collectAttributes(Bytes attributes, AttributeTable table)
 {
-    std::size_t offset = 0;
-    // Fewer than a header's bytes at the end are padding.
-    while (attributes.size() - offset >= NLA_HDRLEN) {
-        nlattr attribute;
-        std::memcpy(&attribute, attributes.data() + offset, sizeof attribute);
-        const std::size_t remaining = attributes.size() - offset;
-        if (attribute.nla_len < NLA_HDRLEN)
-            return "attribute shorter than its header";
-        if (attribute.nla_len > remaining)
-            return "attribute runs past the end of its message";
-        const unsigned type = attribute.nla_type & NLA_TYPE_MASK;
-        if (type < table.size())
-            table[type] = attributes.subspan(offset + NLA_HDRLEN, attribute.nla_len - NLA_HDRLEN);
-        const std::size_t step = NLA_ALIGN(attribute.nla_len);
-        if (step >= remaining)
-            break;
-        offset += step;
+    AttributeReader reader(attributes);
+    Attribute attribute;
+    while (reader.next(attribute)) {
+        if (attribute.type < table.size())
+            table[attribute.type] = attribute.payload;
     }
-    return std::nullopt;
+    return reader.malformed();
 }
 
 std::optional<std::string_view> attributeString(Bytes payload)

@@ -10,11 +10,20 @@
 
 namespace platform::iphlpapi {
 
+// Receives neighbour rows one by one as the source reads them.
+class RowVisitor {
+public:
+    virtual ~RowVisitor() = default;
+    // Forgets the rows so far: the source reads the table again from its start.
+    virtual void restart() = 0;
+    virtual void row(const MIB_IPNETROW& row) = 0;
+};
+
 class RouteSource {
 public:
     virtual ~RouteSource() = default;
-    // Replaces rows with the IPv4 neighbour table in the source's own order.
-    [[nodiscard]] virtual std::optional<NetlinkError> neighbours(std::vector<MIB_IPNETROW>& rows) = 0;
+    // Hands the IPv4 neighbour table to visitor row by row, in the source's own order.
+    [[nodiscard]] virtual std::optional<NetlinkError> neighbours(RowVisitor& visitor) = 0;
     // Replaces links with every link in the source's own order.
     [[nodiscard]] virtual std::optional<NetlinkError> links(std::vector<LinkRecord>& links) = 0;
 };
@@ -22,7 +31,7 @@ public:
 // Reads the kernel of the calling thread's network namespace, one dump per call.
 class KernelRouteSource final : public RouteSource {
 public:
-    [[nodiscard]] std::optional<NetlinkError> neighbours(std::vector<MIB_IPNETROW>& rows) override;
+    [[nodiscard]] std::optional<NetlinkError> neighbours(RowVisitor& visitor) override;
     [[nodiscard]] std::optional<NetlinkError> links(std::vector<LinkRecord>& links) override;
 };
 

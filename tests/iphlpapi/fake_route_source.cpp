@@ -8,12 +8,18 @@ namespace qn_test {
 using platform::iphlpapi::LinkRecord;
 using platform::iphlpapi::NetlinkError;
 
-std::optional<NetlinkError> FakeRouteSource::neighbours(std::vector<MIB_IPNETROW>& out)
+std::optional<NetlinkError> FakeRouteSource::neighbours(platform::iphlpapi::RowVisitor& visitor)
 {
     ++calls;
     if (failure)
         return failure;
-    out = rows;
+    if (!rowsBeforeRestart.empty()) {
+        for (const MIB_IPNETROW& row : rowsBeforeRestart)
+            visitor.row(row);
+        visitor.restart();
+    }
+    for (const MIB_IPNETROW& row : rows)
+        visitor.row(row);
     return std::nullopt;
 }
 

@@ -10,10 +10,12 @@ namespace qn_test {
 
 class FakeRouteSource final : public platform::iphlpapi::RouteSource {
 public:
-    std::optional<platform::iphlpapi::NetlinkError> neighbours(std::vector<MIB_IPNETROW>& rows) override;
+    std::optional<platform::iphlpapi::NetlinkError> neighbours(platform::iphlpapi::RowVisitor& visitor) override;
     std::optional<platform::iphlpapi::NetlinkError> links(std::vector<platform::iphlpapi::LinkRecord>& links) override;
 
     std::vector<MIB_IPNETROW> rows;
+    // Rows handed out before the source restarts, as an interrupted dump does.
+    std::vector<MIB_IPNETROW> rowsBeforeRestart;
     std::vector<platform::iphlpapi::LinkRecord> linkRecords;
     std::optional<platform::iphlpapi::NetlinkError> failure;
     int calls = 0;

@@ -63,8 +63,9 @@ TEST_P(IpNetTableSizingTest, SizesAndFills)
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(size, c.sizeAfter);
     EXPECT_EQ(source.calls, 1);
-    const std::size_t written = status == NO_ERROR ? ipNetTableSize(c.rows) : 0;
-    for (std::size_t i = written; i < buffer.size(); ++i)
+    // Nothing lands past the table on success, nor past the caller's size ever.
+    const std::size_t limit = status == NO_ERROR ? ipNetTableSize(c.rows) : c.withTable ? c.given : 0;
+    for (std::size_t i = limit; i < buffer.size(); ++i)
         ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " written beyond the table";
     if (status == NO_ERROR) {
         DWORD entries;
@@ -118,6 +119,24 @@ TEST(IpNetTableTest, ProbeThenFetchGivesEveryRow)
     ASSERT_EQ(table->dwNumEntries, source.rows.size());
     for (std::size_t i = 0; i < source.rows.size(); ++i)
         EXPECT_TRUE(sameRow(rowsOf(buffer)[i], source.rows[i])) << "row " << i;
+}
+
+TEST(IpNetTableTest, RestartedSourceGivesOnlyTheLastPass)
+{
+    FakeRouteSource source;
+    source.rowsBeforeRestart = {ipNetRow(10, 0, 0, 99, 2), ipNetRow(10, 0, 0, 98, 2), ipNetRow(10, 0, 0, 97, 2),
+                                ipNetRow(10, 0, 0, 96, 2)};
+    source.rows = threeRows();
+    ULONG size = 0;
+    ASSERT_EQ(getIpNetTable(source, nullptr, &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(size, ipNetTableSize(3));
+    std::vector<std::uint8_t> buffer(size);
+    ASSERT_EQ(getIpNetTable(source, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), &size, TRUE), NO_ERROR);
+    const auto* table = reinterpret_cast<const MIB_IPNETTABLE*>(buffer.data());
+    ASSERT_EQ(table->dwNumEntries, 3u);
+    EXPECT_TRUE(sameRow(rowsOf(buffer)[0], source.rows[2]));
+    EXPECT_TRUE(sameRow(rowsOf(buffer)[1], source.rows[0]));
+    EXPECT_TRUE(sameRow(rowsOf(buffer)[2], source.rows[1]));
 }
 
 struct OrderCase {
