@@ -7,11 +7,18 @@
 #include <QPixmap>
 
 #include <map>
+#include <unordered_set>
 
 namespace platform::ui {
 
 namespace {
 PaintRecorder* g_recorder = nullptr;
+std::unordered_set<HDC> g_liveContexts;  // handles are checked before use, as the platform does
+}
+
+bool isLiveContext(HDC hdc)
+{
+    return hdc && g_liveContexts.count(hdc) != 0;
 }
 
 void setPaintRecorder(PaintRecorder* recorder)
@@ -57,7 +64,7 @@ HICON AfxLoadIcon(UINT nIDResource)
 
 BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon)
 {
-    if (!hDC || !hIcon)
+    if (!isLiveContext(hDC) || !hIcon)
         return FALSE;
     recordPaint({PaintOp::Kind::DrawIcon, hDC->hwnd, hDC, x, y, hIcon});
     if (hDC->painter)
@@ -74,11 +81,13 @@ CPaintDC::CPaintDC(CWnd* pWnd) : m_pWnd(pWnd)
 {
     HWND hwnd = pWnd ? pWnd->m_hWnd : nullptr;
     m_hDC = new HDC__{hwnd, hwnd ? hwnd->painter : nullptr};
+    g_liveContexts.insert(m_hDC);
     recordPaint({PaintOp::Kind::BeginPaint, hwnd, m_hDC});
 }
 
 CPaintDC::~CPaintDC()
 {
     recordPaint({PaintOp::Kind::EndPaint, m_hDC->hwnd, m_hDC});
+    g_liveContexts.erase(m_hDC);
     delete m_hDC;
 }

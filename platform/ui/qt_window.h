@@ -113,6 +113,7 @@ QWidget* openSystemMenu(HWND hwnd, const QPoint& globalPos);
 // Icons and painting.
 const QIcon& qtIcon(HICON icon);
 void recordPaint(const PaintOp& op);
+bool isLiveContext(HDC hdc);  // a paint context that is still open
 
 // Modal runs: the stack of dialogs in DoModal, innermost last.
 void pushModal(HWND dialog);

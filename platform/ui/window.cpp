@@ -95,7 +95,7 @@ LRESULT dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ICONERASEBKGND: {
         HDC hdc = reinterpret_cast<HDC>(wParam);
         recordPaint({PaintOp::Kind::EraseIconBackground, hwnd, hdc});
-        if (hdc && hdc->painter && hwnd->widget)
+        if (isLiveContext(hdc) && hdc->painter && hwnd->widget)
             hdc->painter->fillRect(hwnd->widget->rect(), hwnd->widget->palette().window());
         return 1;
     }

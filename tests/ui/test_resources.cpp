@@ -26,7 +26,7 @@ const DialogControl kTestControls[] = {
      0, 115, 78, 100, 50},
     {IDC_T_OTHER, WC_BUTTON, "Other", kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 165, 22, 50, 14},
     {IDCANCEL, WC_BUTTON, "Close", kChild | BS_PUSHBUTTON | WS_TABSTOP, 0, 165, 39, 50, 14},
-    {IDC_T_ICON, WC_STATIC, nullptr, kChild | SS_ICON, 0, 190, 110, 20, 20, IDI_TEST},
+    {IDC_T_ICON, WC_STATIC, nullptr, kChild | SS_ICON, 0, 165, 58, 20, 20, IDI_TEST},
 };
 
 const DialogControl kNoDefaultControls[] = {
