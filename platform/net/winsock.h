@@ -57,6 +57,11 @@ int WSAStartup(WORD wVersionRequested, WSADATA* lpWSAData);
 int WSACleanup();
 
 // Both return the one host record of the calling thread, overwritten by each lookup, or null.
+// Refused before any resolver sees them: a null name or address, WSAEFAULT; an empty name or
+// one with control characters, WSAHOST_NOT_FOUND; a name over 255 bytes, WSAEINVAL; a length
+// other than 4, WSAEFAULT; a family other than AF_INET, WSAEAFNOSUPPORT. A resolver failure
+// without a code of its own gives WSANO_RECOVERY; an answer too large to hold,
+// WSA_NOT_ENOUGH_MEMORY. Lookups work whether or not WSAStartup has run.
 hostent* gethostbyname(const char* name);
 hostent* gethostbyaddr(const char* addr, int len, int type);
 

@@ -181,16 +181,7 @@ TEST(ModuleHandles, StrayHandlesAreRefused)
     EXPECT_EQ(FreeLibrary(stray), FALSE);
 }
 
-class BuiltModule : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (std::string(QN_REAL_MODULE).empty())
-            GTEST_SKIP() << "the iphlpapi target is not part of this build";
-    }
-};
-
-TEST_F(BuiltModule, LoadsWithBothEntryPoints)
+TEST(BuiltModule, LoadsWithBothEntryPoints)
 {
     EXPECT_TRUE(fs::equivalent(platform::modulePath("iphlpapi.dll"), QN_REAL_MODULE));
     HMODULE module = LoadLibraryA("iphlpapi.dll");
@@ -208,7 +199,7 @@ TEST_F(BuiltModule, LoadsWithBothEntryPoints)
     EXPECT_EQ(GetProcAddress(module, "GetIpNetTable"), nullptr) << "a released handle finds nothing";
 }
 
-TEST_F(BuiltModule, LoadsTwiceAndReleasesTwice)
+TEST(BuiltModule, LoadsTwiceAndReleasesTwice)
 {
     HMODULE first = LoadLibraryA("iphlpapi.dll");
     HMODULE second = LoadLibraryA("iphlpapi.dll");
@@ -220,7 +211,7 @@ TEST_F(BuiltModule, LoadsTwiceAndReleasesTwice)
     EXPECT_EQ(FreeLibrary(second), FALSE);
 }
 
-TEST_F(BuiltModule, DecoysInTheWorkingDirectoryAreNeverLoaded)
+TEST(BuiltModule, DecoysInTheWorkingDirectoryAreNeverLoaded)
 {
     TempDir temp;
     placeDecoys(temp.path());

@@ -1,5 +1,5 @@
 // A stand-in IP Helper module with scripted statuses and records; it installs itself as the
-// module loader while it lives.
+// module loader while it lives and puts the system loader back when it ends.
 #pragma once
 
 #include "platform/iphlpapi/iphlpapi.h"

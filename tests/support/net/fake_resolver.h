@@ -1,4 +1,5 @@
-// A table-driven resolver for tests; it installs itself while it lives.
+// A table-driven resolver for tests; it installs itself while it lives and puts the system
+// resolver back when it ends.
 #pragma once
 
 #include "platform/net/resolver.h"
