@@ -43,8 +43,10 @@ std::optional<NetlinkError> NetlinkSocket::open()
     return std::nullopt;
 }
 
-std::optional<NetlinkError> NetlinkSocket::send(DumpKind kind, std::uint32_t sequence)
+std::optional<NetlinkError> NetlinkSocket::sendRequest(DumpKind kind, std::uint32_t sequence)
 {
+    if (!socket_)
+        return NetlinkError{NetlinkFailure::Socket, EBADF, "netlink socket not open"};
     alignas(nlmsghdr) std::uint8_t request[NLMSG_SPACE(sizeof(ifinfomsg) > sizeof(ndmsg) ? sizeof(ifinfomsg)
                                                                                               : sizeof(ndmsg))] = {};
     nlmsghdr* header = mnl_nlmsg_put_header(request);
@@ -69,60 +71,32 @@ std::optional<NetlinkError> NetlinkSocket::send(DumpKind kind, std::uint32_t seq
     }
 }
 
-std::optional<NetlinkError> NetlinkSocket::receive(const DumpExpectation& expected, MessageSink& sink,
-                                                   bool& interrupted)
+Datagram NetlinkSocket::receive(std::span<std::uint8_t> buffer)
 {
-    const int fd = mnl_socket_get_fd(socket_.get());
-    for (;;) {
-        sockaddr_nl sender{};
-        iovec vector{buffer_.data(), buffer_.size()};
-        msghdr message{};
-        message.msg_name = &sender;
-        message.msg_namelen = sizeof sender;
-        message.msg_iov = &vector;
-        message.msg_iovlen = 1;
-        const ssize_t received = recvmsg(fd, &message, 0);
-        if (received < 0) {
-            if (errno == EINTR)
-                continue;
-            return NetlinkError{NetlinkFailure::Io, errno, "cannot read netlink reply"};
-        }
-        if (received == 0)
-            return NetlinkError{NetlinkFailure::Io, EPIPE, "netlink socket closed during the dump"};
-        if (message.msg_flags & MSG_TRUNC)
-            return NetlinkError{NetlinkFailure::Io, EMSGSIZE, "netlink reply larger than the receive buffer"};
-        if (message.msg_namelen != sizeof sender || sender.nl_pid != 0)
-            continue;  // not from the kernel
-
-        const auto outcome = processReplyBuffer(Bytes(buffer_.data(), static_cast<std::size_t>(received)),
-                                                expected, sink);
-        interrupted = interrupted || outcome.interrupted;
-        if (outcome.step == ReplyStep::Failed)
-            return outcome.error;
-        if (outcome.step == ReplyStep::Done)
-            return std::nullopt;
+    sockaddr_nl sender{};
+    iovec vector{buffer.data(), buffer.size()};
+    msghdr message{};
+    message.msg_name = &sender;
+    message.msg_namelen = sizeof sender;
+    message.msg_iov = &vector;
+    message.msg_iovlen = 1;
+    Datagram datagram;
+    datagram.size = recvmsg(mnl_socket_get_fd(socket_.get()), &message, 0);
+    if (datagram.size < 0) {
+        datagram.err = errno;
+        return datagram;
     }
+    datagram.truncated = (message.msg_flags & MSG_TRUNC) != 0;
+    // A sender address of another size cannot be the kernel's.
+    datagram.senderPort = message.msg_namelen == sizeof sender ? sender.nl_pid : ~0u;
+    return datagram;
 }
 
 std::optional<NetlinkError> NetlinkSocket::dump(DumpKind kind, MessageSink& sink)
 {
     if (!socket_)
         return NetlinkError{NetlinkFailure::Socket, EBADF, "netlink socket not open"};
-    const DumpExpectation base{0, portId_, kind == DumpKind::Neighbours ? std::uint16_t{RTM_NEWNEIGH}
-                                                                         : std::uint16_t{RTM_NEWLINK}};
-    for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
-        DumpExpectation expected = base;
-        expected.sequence = ++sequence_;
-        if (auto error = send(kind, expected.sequence))
-            return error;
-        sink.restart();
-        bool interrupted = false;
-        if (auto error = receive(expected, sink, interrupted))
-            return error;
-        if (!interrupted)
-            return std::nullopt;
-    }
-    return NetlinkError{NetlinkFailure::Busy, EAGAIN, "table kept changing during the dump"};
+    return runDump(*this, kind, sink, buffer_, sequence_);
 }
 
 }  // namespace platform::iphlpapi
