@@ -10,6 +10,7 @@
 #include <limits>
 
 namespace platform::iphlpapi {
+
 std::uint64_t ipNetTableSize(std::uint64_t rows)
 {
     return kIpNetTableHeaderSize + rows * sizeof(MIB_IPNETROW);
