@@ -186,6 +186,8 @@ TEST_F(IphlpapiModuleTest, TableIsWhatIpLists)
         // One address on two links, with different MACs.
         "neigh add 10.9.0.1 lladdr 02:bb:00:00:00:01 dev qv1 nud permanent",
         "neigh add 10.9.0.8 lladdr 02:bb:00:00:00:08 dev qv1 nud stale",
+        // Not IPv4: in neither listing.
+        "neigh add 2001:db8::1 lladdr 02:bb:00:00:00:09 dev qv1 nud permanent",
     });
 
     // States age on their own timers; a listing that changed meanwhile is taken again.
