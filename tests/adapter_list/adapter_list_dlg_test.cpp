@@ -248,6 +248,7 @@ void tst_AdapterListDlg::ends()
         break;
     }
     QCOMPARE(dlg.ModalResult(), result);
+    QTRY_VERIFY2(!window->isVisible(), "the dialog stayed on the screen after it ended");
     QVERIFY(m_presenter->boxes.empty());
     dlg.DestroyWindow();
 }

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using nembrintest::WalkDlg;
@@ -230,6 +231,10 @@ void tst_ListAdapterMacs::walk()
     QCOMPARE(fake.loads, expectedLoads);
     QCOMPARE(fake.frees, expectedLoads);
     QCOMPARE(fake.badFrees, 0);
+
+    // The module is asked for the one entry point, by its platform name.
+    QCOMPARE(fake.symbolsAsked,
+             script.missingModule ? std::vector<std::string>{} : std::vector<std::string>{"GetAdaptersInfo"});
 
     const bool queried = !script.missingModule && !script.missingEntry;
     QCOMPARE(fake.adapterCalls, queried ? 1 : 0);
