@@ -397,7 +397,8 @@ std::unique_ptr<HWND__> createControl(HWND dialog, const DialogControl& control,
         w->setFocusPolicy(Qt::NoFocus);
     else if (kind != Kind::IpAddress)
         w->setFocusPolicy(Qt::StrongFocus);
-    w->setGeometry(control.x * baseX / 4, control.y * baseY / 8, control.cx * baseX / 4, control.cy * baseY / 8);
+    w->setGeometry(dialogUnitsToPixels(control.x, baseX, 4), dialogUnitsToPixels(control.y, baseY, 8),
+                  dialogUnitsToPixels(control.cx, baseX, 4), dialogUnitsToPixels(control.cy, baseY, 8));
     w->setEnabled(!(control.style & WS_DISABLED));
     w->setVisible(control.style & WS_VISIBLE);
     if (kind != Kind::ListBox)

@@ -105,6 +105,13 @@ void dialogBaseUnits(const QFont& font, int& baseX, int& baseY)
     baseY = metrics.height();
 }
 
+int dialogUnitsToPixels(int value, int base, int unitsPerBase)
+{
+    const long long product = static_cast<long long>(value) * base;
+    const long long half = unitsPerBase / 2;
+    return int(product >= 0 ? (product + half) / unitsPerBase : -((-product + half) / unitsPerBase));
+}
+
 HWND createDialogWindow(const DialogTemplate& tpl, CDialog* dialog, HWND owner)
 {
     installDialogManager();
@@ -125,7 +132,7 @@ HWND createDialogWindow(const DialogTemplate& tpl, CDialog* dialog, HWND owner)
     widget->setFont(font);
     int baseX = 0, baseY = 0;
     dialogBaseUnits(font, baseX, baseY);
-    const QSize size(tpl.cx * baseX / 4, tpl.cy * baseY / 8);
+    const QSize size(dialogUnitsToPixels(tpl.cx, baseX, 4), dialogUnitsToPixels(tpl.cy, baseY, 8));
     if (tpl.style & WS_THICKFRAME)
         widget->resize(size);
     else
@@ -157,7 +164,7 @@ void centreDialog(HWND dialog, const DialogTemplate& tpl, HWND owner)
 
     int baseX = 0, baseY = 0;
     dialogBaseUnits(w->font(), baseX, baseY);
-    QPoint topLeft(tpl.x * baseX / 4, tpl.y * baseY / 8);
+    QPoint topLeft(dialogUnitsToPixels(tpl.x, baseX, 4), dialogUnitsToPixels(tpl.y, baseY, 8));
     const bool placed = tpl.x != 0 || tpl.y != 0 || (tpl.style & (DS_ABSALIGN | DS_CENTER | DS_CENTERMOUSE));
     if (!placed || (tpl.style & (DS_CENTER | DS_CENTERMOUSE))) {
         QRect over = area;

@@ -95,6 +95,8 @@ HWND createDialogWindow(const DialogTemplate& tpl, CDialog* dialog, HWND owner);
 void destroyWindow(HWND hwnd);
 QFont dialogFont(const DialogFont& font);
 void dialogBaseUnits(const QFont& font, int& baseX, int& baseY);
+// Dialog units to pixels: value * base / units per base, rounded half away from zero as MulDiv rounds.
+int dialogUnitsToPixels(int value, int base, int unitsPerBase);
 void centreDialog(HWND dialog, const DialogTemplate& tpl, HWND owner);
 void focusFirstTabStop(HWND dialog);
 bool isDialogWindow(HWND hwnd);

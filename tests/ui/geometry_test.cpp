@@ -15,6 +15,12 @@ struct BaseUnits {
 };
 
 // Base units as the platform defines them: the average width of the 52 letters, and the font height.
+// Pixels of a dialog-unit value, rounded to the nearest as the platform's MulDiv rounds.
+int px(int value, int base, int unitsPerBase)
+{
+    return int(std::lround(double(value) * base / unitsPerBase));
+}
+
 BaseUnits baseUnitsOf(const QFont& font)
 {
     const QFontMetrics metrics(font);
@@ -85,7 +91,7 @@ private slots:
         QCOMPARE(controls.size(), qsizetype(kTestDialog.controls.size()));
         QWidget* w = controls[index];
         QCOMPARE(w->objectName(), QString::number(c.id));
-        const QRect expected(c.x * units.x / 4, c.y * units.y / 8, c.cx * units.x / 4, c.cy * units.y / 8);
+        const QRect expected(px(c.x, units.x, 4), px(c.y, units.y, 8), px(c.cx, units.x, 4), px(c.cy, units.y, 8));
         QCOMPARE(w->geometry(), expected);
         RECT rect{};
         if (c.id != IDC_STATIC) {
@@ -117,10 +123,10 @@ private slots:
         QCOMPARE(top->font().pointSize(), pointSize);
         QCOMPARE(top->font().family(), family);
         const BaseUnits units = baseUnitsOf(top->font());
-        QCOMPARE(top->size(), QSize(190 * units.x / 4, 44 * units.y / 8));
+        QCOMPARE(top->size(), QSize(px(190, units.x, 4), px(44, units.y, 8)));
         QCOMPARE(top->minimumSize(), top->maximumSize());  // a modal frame has a fixed size
         QCOMPARE(qntest::control(dlg, IDOK)->geometry(),
-                 QRect(130 * units.x / 4, 20 * units.y / 8, 50 * units.x / 4, 14 * units.y / 8));
+                 QRect(px(130, units.x, 4), px(20, units.y, 8), px(50, units.x, 4), px(14, units.y, 8)));
         RECT client{};
         dlg.GetClientRect(&client);
         QCOMPARE(QSize(int(client.right), int(client.bottom)), top->size());
