@@ -18,7 +18,8 @@ cleanup() {
         echo "$old_thresh" > "$thresh"
     fi
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # The neighbour table is shared by all namespaces: leave room for ours beside the host's.
 needed=$((entries * 2))
