@@ -236,13 +236,21 @@ struct Adapter {
     std::string mac;
     DWORD index;
     UINT type;
+    std::string description;
     bool operator==(const Adapter&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Adapter& a)
 {
-    return out << a.name << " [" << a.mac << "] if" << a.index << " type " << a.type;
+    return out << a.name << " [" << a.mac << "] if" << a.index << " type " << a.type << " \"" << a.description
+               << "\"";
 }
+
+struct LinkSpec {
+    std::string name;
+    std::string mac;
+    std::string kind;
+};
 
 struct AdapterList {
     DWORD status;
@@ -262,18 +270,20 @@ AdapterList adaptersFromModule(const Module& module, const TestNamespace& ns)
     for (const IP_ADAPTER_INFO* record = buffer.data(); record != nullptr; record = record->Next) {
         if (list.adapters.size() > buffer.size())
             break;  // a chain that loops
-        list.adapters.push_back(
-            Adapter{record->AdapterName, macText(record->Address, record->AddressLength), record->Index, record->Type});
+        list.adapters.push_back(Adapter{record->AdapterName, macText(record->Address, record->AddressLength),
+                                        record->Index, record->Type, record->Description});
     }
     return list;
 }
 
-std::vector<Adapter> expectedAdapters(const TestNamespace& ns, const std::vector<std::pair<std::string, std::string>>& links)
+std::vector<Adapter> expectedAdapters(const TestNamespace& ns, const std::vector<LinkSpec>& links)
 {
     InNamespace inside(ns);
     std::vector<Adapter> adapters;
-    for (const auto& [name, mac] : links)
-        adapters.push_back(Adapter{name, mac, if_nametoindex(name.c_str()), MIB_IF_TYPE_ETHERNET});
+    for (const LinkSpec& link : links) {
+        adapters.push_back(Adapter{link.name, link.mac, if_nametoindex(link.name.c_str()), MIB_IF_TYPE_ETHERNET,
+                                   link.kind + " adapter " + link.name});
+    }
     std::sort(adapters.begin(), adapters.end(), [](const Adapter& a, const Adapter& b) { return a.index < b.index; });
     return adapters;
 }
@@ -287,10 +297,10 @@ TEST_F(IphlpapiModuleTest, NoAdaptersBesideLoopback)
 
 TEST_F(IphlpapiModuleTest, AdaptersAreTheLinksWithAddresses)
 {
-    const std::vector<std::pair<std::string, std::string>> links = {
-        {"qa2", "02:00:5e:00:03:02"}, {"qa0", "02:00:5e:00:03:00"}, {"qa1", "02:00:5e:00:03:01"}};
-    for (const auto& [name, mac] : links)
-        addLink(name, mac);
+    const std::vector<LinkSpec> links = {
+        {"qa2", "02:00:5e:00:03:02", "veth"}, {"qa0", "02:00:5e:00:03:00", "veth"}, {"qa1", "02:00:5e:00:03:01", "veth"}};
+    for (const LinkSpec& link : links)
+        addLink(link.name, link.mac);
     ns.ip("link set lo up");
     ns.ip("link set qa1 up");  // one up, two down: down links count too
 
@@ -299,15 +309,28 @@ TEST_F(IphlpapiModuleTest, AdaptersAreTheLinksWithAddresses)
     EXPECT_EQ(list.adapters, expectedAdapters(ns, links));
 }
 
+TEST_F(IphlpapiModuleTest, LinksWithoutHardwareAddressesAreNoAdapters)
+{
+    addLink("qa0", "02:00:5e:00:05:00");
+    ns.ip("link add qbr0 address 02:00:5e:00:05:10 type bridge");
+    ns.ip("tuntap add mode tun name qtun0");  // no link-layer address at all
+    ns.ip("link set lo up");
+
+    const AdapterList list = adaptersFromModule(module, ns);
+    ASSERT_EQ(list.status, NO_ERROR);
+    EXPECT_EQ(list.adapters,
+              expectedAdapters(ns, {{"qa0", "02:00:5e:00:05:00", "veth"}, {"qbr0", "02:00:5e:00:05:10", "bridge"}}));
+}
+
 TEST_F(IphlpapiModuleTest, TwentyAdaptersFillSixteen)
 {
-    std::vector<std::pair<std::string, std::string>> links;
+    std::vector<LinkSpec> links;
     std::vector<std::string> lines;
     for (int i = 0; i < 20; ++i) {
         char mac[18];
         std::snprintf(mac, sizeof mac, "02:00:5e:00:04:%02x", i);
         const std::string name = "qt" + std::to_string(i);
-        links.emplace_back(name, mac);
+        links.push_back({name, mac, "veth"});
         lines.push_back("link add " + name + " address " + mac + " type veth peer name p" + name + " netns " +
                         peers.name());
     }
