@@ -64,9 +64,9 @@ IP_ADAPTER_INFO adapterRecord(const LinkRecord& link)
 
 DWORD getAdaptersInfo(RouteSource& source, PIP_ADAPTER_INFO buffer, PULONG size)
 {
+    clearFailure();
     if (buffer == nullptr || size == nullptr)
         return ERROR_INVALID_PARAMETER;
-    clearFailure();
 
     std::vector<LinkRecord> links;
     if (auto error = source.links(links)) {

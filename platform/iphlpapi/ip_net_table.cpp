@@ -42,9 +42,9 @@ private:
 
 DWORD getIpNetTable(RouteSource& source, PMIB_IPNETTABLE table, PULONG size, BOOL order)
 {
+    clearFailure();
     if (size == nullptr)
         return ERROR_INVALID_PARAMETER;
-    clearFailure();
 
     // Rows go past the declared one-element array, so they are placed by byte offset.
     std::uint8_t* rows = table ? reinterpret_cast<std::uint8_t*>(table) + kIpNetTableHeaderSize : nullptr;

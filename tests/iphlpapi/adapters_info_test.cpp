@@ -166,6 +166,8 @@ TEST(AdaptersInfoTest, SourceFailureGivesItsStatus)
     EXPECT_EQ(getAdaptersInfo(source, buffer.first(), &size), ERROR_NETLINK_SOCKET);
     EXPECT_EQ(lastFailure(), "cannot open netlink socket: Too many open files");
     EXPECT_EQ(buffer.bytes[0], kCanary);
+    EXPECT_EQ(getAdaptersInfo(source, nullptr, &size), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(lastFailure(), "") << "a refused call has no cause of its own";
 }
 
 struct LinkKindCase {

@@ -198,6 +198,10 @@ TEST_P(IpNetTableFailureTest, ReturnsTheStatusAndKeepsTheCause)
     EXPECT_EQ(size, 0u) << "a failure does not size the table";
     EXPECT_EQ(lastFailure(), GetParam().text);
 
+    EXPECT_EQ(getIpNetTable(source, nullptr, nullptr, FALSE), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(lastFailure(), "") << "a refused call has no cause of its own";
+
+    EXPECT_EQ(getIpNetTable(source, nullptr, &size, FALSE), GetParam().status);
     source.failure.reset();
     EXPECT_EQ(getIpNetTable(source, nullptr, &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(lastFailure(), "") << "a later call without failure clears the cause";
