@@ -132,16 +132,8 @@ INT_PTR CDialog::DoModal()
 {
     m_nModalResult = -1;
     HWND owner = ownerFor(this, m_pParentWnd);
-    bool ownerDisabled = false;
-    if (owner && owner->widget && owner->widget->isEnabled()) {
-        CWnd::FromHandle(owner)->EnableWindow(FALSE);
-        ownerDisabled = true;
-    }
-    const auto reenableOwner = [&] {
-        if (ownerDisabled && isDialogWindow(owner))
-            CWnd::FromHandle(owner)->EnableWindow(TRUE);
-        ownerDisabled = false;
-    };
+    ModalDisable ownerDisabled(owner);
+    const auto reenableOwner = [&] { ownerDisabled.release(); };
 
     bool focusGiven = false;
     g_ended.erase(this);
@@ -166,8 +158,6 @@ INT_PTR CDialog::DoModal()
         destroyWindow(m_hWnd);
     m_hWnd = nullptr;
     g_ended.erase(this);
-    if (owner && isDialogWindow(owner) && owner->widget)
-        owner->widget->activateWindow();
     return m_nModalResult;
 }
 

@@ -137,15 +137,8 @@ int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp)
         }
     }
     MessageBoxRequest request{ownerForBoxes(), captionForBoxes(), lpszText ? lpszText : "", nType, nIDHelp};
-    HWND top = topLevelOf(request.owner);
-    CWnd* topWnd = top ? CWnd::FromHandle(top) : nullptr;
-    const bool disable = topWnd && topWnd->IsWindowEnabled();
-    if (disable)
-        topWnd->EnableWindow(FALSE);
-    const int answer = presenter().show(request);
-    if (disable && isDialogWindow(top))
-        topWnd->EnableWindow(TRUE);
-    return answer;
+    ModalDisable disabled(topLevelOf(request.owner));
+    return presenter().show(request);
 }
 
 int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)

@@ -117,6 +117,22 @@ const QIcon& qtIcon(HICON icon);
 void recordPaint(const PaintOp& op);
 bool isLiveContext(HDC hdc);  // a paint context that is still open
 
+// Disables a top-level window while a modal box or dialog is up; enabled again, it gets back its
+// activation and the control that had the focus (disabling took the focus away).
+class ModalDisable {
+public:
+    explicit ModalDisable(HWND top);
+    ~ModalDisable() { release(); }
+    ModalDisable(const ModalDisable&) = delete;
+    ModalDisable& operator=(const ModalDisable&) = delete;
+    void release();
+
+private:
+    HWND m_top = nullptr;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_focus;
+};
+
 // Modal runs: the stack of dialogs in DoModal, innermost last.
 void pushModal(HWND dialog);
 void popModal(HWND dialog);

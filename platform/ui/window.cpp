@@ -233,6 +233,32 @@ void destroyWindow(HWND hwnd)
     delete hwnd;
 }
 
+ModalDisable::ModalDisable(HWND top)
+{
+    if (!top || !top->widget || !top->widget->isEnabled())
+        return;
+    m_top = top;
+    m_window = top->widget;
+    m_focus = top->widget->focusWidget();
+    CWnd::FromHandle(top)->EnableWindow(FALSE);
+}
+
+void ModalDisable::release()
+{
+    if (!m_top)
+        return;
+    HWND top = m_top;
+    m_top = nullptr;
+    if (!m_window || hwndOf(m_window) != top)
+        return;  // the window went away meanwhile
+    CWnd::FromHandle(top)->EnableWindow(TRUE);
+    if (m_window->isVisible()) {
+        m_window->activateWindow();
+        if (m_focus && m_focus->window() == m_window && m_focus->isEnabled())
+            m_focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
 void pushModal(HWND dialog)
 {
     g_modal.push_back(dialog);

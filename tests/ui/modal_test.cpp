@@ -165,6 +165,41 @@ private slots:
         app.m_pMainWnd = nullptr;
     }
 
+    void focusComesBackAfterABoxOrADialog_data()
+    {
+        QTest::addColumn<bool>("viaDialog");
+        QTest::addRow("message box") << false;
+        QTest::addRow("modal dialog") << true;
+    }
+
+    void focusComesBackAfterABoxOrADialog()
+    {
+        QFETCH(bool, viaDialog);
+        qntest::RecordingPresenter boxes;
+        CTestApp app;
+        CTestDlg main;
+        QVERIFY(main.Create());
+        app.m_pMainWnd = &main;
+        main.GetDlgItem(IDC_T_RESULT)->SetFocus();
+        int focusInside = -1;
+        if (viaDialog) {
+            CTestDlg about{IDD_TEST_NODEFAULT};
+            about.m_bindControls = false;
+            QTimer::singleShot(0, [&] {
+                focusInside = qntest::focusedControlId(main);
+                about.EndDialog(IDOK);
+            });
+            about.DoModal();
+        } else {
+            boxes.onShow = [&](const qntest::RecordingPresenter::Box&) { focusInside = qntest::focusedControlId(main); };
+            AfxMessageBox("Host not found...");
+        }
+        QCOMPARE(focusInside, 0);  // a disabled window holds no focus
+        QCOMPARE(qntest::focusedControlId(main), IDC_T_RESULT);
+        QVERIFY(enabled(main));
+        app.m_pMainWnd = nullptr;
+    }
+
     void messageBoxOverAModalDialogIsOwnedByIt()
     {
         qntest::RecordingPresenter boxes;
