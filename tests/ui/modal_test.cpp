@@ -2,7 +2,9 @@
 #include "tests/support/ui/ui_support.h"
 #include "tests/ui/test_dialog.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -258,6 +260,39 @@ private slots:
         QCOMPARE(boxes.boxes.size(), 1u);
         QCOMPARE(uint(boxes.boxes[0].type), shown);
         QCOMPARE(boxes.boxes[0].helpId, 77u);
+    }
+
+    void realBoxIsAModalWarningWithOneOkButton()
+    {
+        CTestApp app;
+        app.m_strTitle = "uitest";
+        CTestDlg main;
+        QVERIFY(main.Create());
+        app.m_pMainWnd = &main;
+        QString caption, text;
+        int icon = -1;
+        QStringList buttons;
+        bool ownerEnabledInside = true;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            caption = box->windowTitle();
+            text = box->text();
+            icon = int(box->icon());
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            ownerEnabledInside = enabled(main);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(AfxMessageBox("Unable to link to module"), IDOK);
+        QCOMPARE(caption, QString("uitest"));
+        QCOMPARE(text, QString("Unable to link to module"));
+        QCOMPARE(icon, int(QMessageBox::Warning));
+        QCOMPARE(buttons, QStringList{"OK"});
+        QVERIFY(!ownerEnabledInside);
+        QVERIFY(enabled(main));
+        app.m_pMainWnd = nullptr;
     }
 
     void captionWithoutATitleIsTheProgramName_data()

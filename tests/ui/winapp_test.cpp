@@ -37,6 +37,17 @@ TEST(WinAppTest, OneApplicationObjectRegistersItself)
     EXPECT_EQ(AfxGetApp(), nullptr);
 }
 
+TEST(WinAppTest, ASecondApplicationObjectIsRefusedLoudly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CTestApp first;
+            CTestApp second;
+        },
+        "a second application object");
+}
+
 TEST(WinAppTest, HelpFileSitsBesideTheProgram)
 {
     CTestApp app;
