@@ -48,6 +48,10 @@ TEST_P(ModuleFailureTest, SocketFailureIsOurStatusWithItsCause)
     void* module = dlopen(QN_IPHLPAPI_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
 
+    // A sanitizer's first check of the module's dynamic types needs descriptors of its own, so
+    // the call runs once while there are some; its outcome does not matter here.
+    (void)GetParam().run(module);
+
     testing::internal::CaptureStderr();
     DWORD status;
     {
