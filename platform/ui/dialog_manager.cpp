@@ -219,9 +219,9 @@ void focusControl(HWND control, Qt::FocusReason reason)
         return;
     }
     w->setFocus(reason);
-    if (auto* edit = dynamic_cast<QLineEdit*>(w); edit && reason == Qt::TabFocusReason)
-        edit->selectAll();
-    else if (edit && reason == Qt::BacktabFocusReason)
+    // Tabbing into an edit selects its text, so typing replaces it.
+    auto* edit = dynamic_cast<QLineEdit*>(w);
+    if (edit && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
         edit->selectAll();
 }
 

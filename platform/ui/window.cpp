@@ -40,7 +40,7 @@ void applyWindowIcon(HWND hwnd)
     hwnd->widget->setWindowIcon(icon);
 }
 
-LRESULT dialogSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
+LRESULT dialogSysCommand(HWND hwnd, WPARAM wParam)
 {
     QWidget* w = hwnd->widget;
     switch (UINT(wParam) & 0xFFF0) {
@@ -76,7 +76,6 @@ LRESULT dialogSysCommand(HWND hwnd, WPARAM wParam, LPARAM lParam)
             openSystemMenu(hwnd, w->mapToGlobal(QPoint(0, 0)));
         return 0;
     default:
-        (void)lParam;
         return 0;
     }
 }
@@ -85,9 +84,9 @@ LRESULT dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_SYSCOMMAND:
-        return dialogSysCommand(hwnd, wParam, lParam);
+        return dialogSysCommand(hwnd, wParam);
     case WM_CLOSE:
-        return dialogSysCommand(hwnd, SC_CLOSE, 0);
+        return dialogSysCommand(hwnd, SC_CLOSE);
     case WM_PAINT: {
         CPaintDC dc(CWnd::FromHandle(hwnd));  // validates; the widget draws its own background
         return 0;
