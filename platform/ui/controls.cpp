@@ -104,8 +104,7 @@ void applyText(HWND hwnd, const std::string& text)
             static_cast<QAbstractButton*>(w)->setText(qs(text));
             break;
         case Kind::Edit:
-            static_cast<QLineEdit*>(w)->setText(qs(text));
-            break;
+            break;  // below: a changed edit text notifies EN_CHANGE, as the user's change does
         case Kind::IpAddress:
             static_cast<IpAddressControl*>(w)->setText(qs(text));
             break;
@@ -114,6 +113,8 @@ void applyText(HWND hwnd, const std::string& text)
             break;
         }
     });
+    if (kindOf(hwnd) == Kind::Edit)
+        static_cast<QLineEdit*>(w)->setText(qs(text));
 }
 
 LRESULT listBoxProc(HWND hwnd, QListWidget* list, UINT message, WPARAM wParam, LPARAM lParam)

@@ -21,8 +21,9 @@ bool isStop(HWND dialog, HWND control)
 
 bool canTakeFocus(HWND dialog, HWND control)
 {
-    return control->widget && control->widget->isEnabled() && control->widget->isVisibleTo(dialog->widget) &&
-           control->widget->focusPolicy() != Qt::NoFocus;
+    QWidget* w = control->widget;
+    QWidget* target = w && w->focusProxy() ? w->focusProxy() : w;
+    return w && w->isEnabled() && w->isVisibleTo(dialog->widget) && target->focusPolicy() != Qt::NoFocus;
 }
 
 std::ptrdiff_t indexIn(HWND dialog, HWND control)
@@ -91,6 +92,43 @@ bool moveInGroup(HWND dialog, HWND focus, bool backwards)
     return true;
 }
 
+// The letter a text marks with a single '&', or 0.
+QChar mnemonicOf(const std::string& text)
+{
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&')
+            continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return QChar(text[i + 1]).toLower();
+    }
+    return QChar();
+}
+
+// A static's mnemonic moves the focus to the next control that can take it, as a label does.
+// Buttons carry their mnemonics as Qt shortcuts of their own.
+bool focusByStaticMnemonic(HWND dialog, QChar letter)
+{
+    auto& children = dialog->children;
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        HWND label = children[i].get();
+        if (label->windowClass != WC_STATIC || (label->style & SS_NOPREFIX) || (label->style & SS_TYPEMASK) == SS_ICON)
+            continue;
+        if (!label->widget || !label->widget->isVisibleTo(dialog->widget) || mnemonicOf(label->text) != letter)
+            continue;
+        for (std::size_t j = i + 1; j < children.size(); ++j) {
+            if (canTakeFocus(dialog, children[j].get())) {
+                focusControl(children[j].get(), Qt::ShortcutFocusReason);
+                return true;
+            }
+        }
+        return false;
+    }
+    return false;
+}
+
 bool handleKey(HWND dialog, QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods =
@@ -149,6 +187,10 @@ bool handleKey(HWND dialog, QKeyEvent* event)
         sendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
         return true;
     default:
+        if (mods == Qt::AltModifier && event->text().size() == 1 && event->text()[0].isLetterOrNumber())
+            return focusByStaticMnemonic(dialog, event->text()[0].toLower());
+        if (mods == Qt::AltModifier && event->key() >= Qt::Key_A && event->key() <= Qt::Key_Z)
+            return focusByStaticMnemonic(dialog, QChar(char('a' + (event->key() - Qt::Key_A))));
         return false;
     }
 }

@@ -251,6 +251,33 @@ private slots:
         QCOMPARE(focusedControlId(dlg), IDC_T_NAME);
     }
 
+    void staticMnemonicFocusesTheNextControl_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("expected");
+        QTest::addRow("Alt+N from another control") << IDCANCEL << int(Qt::Key_N) << int(Qt::AltModifier) << IDC_T_NAME;
+        QTest::addRow("Alt+N when already there") << IDC_T_NAME << int(Qt::Key_N) << int(Qt::AltModifier) << IDC_T_NAME;
+        QTest::addRow("a letter no static marks") << IDCANCEL << int(Qt::Key_Q) << int(Qt::AltModifier) << int(IDCANCEL);
+        QTest::addRow("N without Alt") << int(IDCANCEL) << int(Qt::Key_N) << int(Qt::NoModifier) << int(IDCANCEL);
+    }
+
+    void staticMnemonicFocusesTheNextControl()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, expected);
+        CTestDlg dlg;
+        QVERIFY(dlg.Create());
+        dlg.GetDlgItem(start)->SetFocus();
+        pressKey(dlg, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(focusedControlId(dlg), expected);
+        QVERIFY(dlg.commands.empty());
+        QCOMPARE(dlg.cancelCount, 0);
+    }
+
     void helpKey_data()
     {
         QTest::addColumn<int>("modifiers");
