@@ -121,6 +121,24 @@ private slots:
         QCOMPARE(dlg.m_list.GetParent(), static_cast<CWnd*>(&dlg));
     }
 
+    void aWindowTakesOneWrapper()
+    {
+        CTestDlg dlg;
+        QVERIFY(dlg.Create());
+        CListBox other;
+        QVERIFY(!other.Attach(dlg.m_list.m_hWnd));  // already the dialog's member
+        QVERIFY(!other.m_hWnd);
+        QVERIFY(!other.Attach(nullptr));
+        const HWND list = dlg.m_list.Detach();
+        QVERIFY(list);
+        QVERIFY(!dlg.m_list.m_hWnd);
+        QVERIFY(other.Attach(list));
+        QCOMPARE(dlg.GetDlgItem(IDC_T_LIST), static_cast<CWnd*>(&other));
+        QCOMPARE(other.AddString("line"), 0);
+        QVERIFY(!other.Attach(list));  // a wrapper holds one window
+        other.Detach();
+    }
+
     void wrappersLetGoWhenTheDialogGoes()
     {
         CListBox list;
