@@ -530,6 +530,12 @@ void tst_RemoteLookupDlg::resultEditsAreFocusableSelectableReadOnly()
     }
 }
 
+// Dialog units become pixels as the platform's MulDiv does: rounded to the nearest pixel.
+static int mulDiv(int value, int numerator, int denominator)
+{
+    return (value * numerator + denominator / 2) / denominator;
+}
+
 void tst_RemoteLookupDlg::controlsFollowTheTemplate()
 {
     const DialogTemplate* tpl = AfxFindDialogTemplate(IDD_MAIN_DIALOG);
@@ -540,7 +546,7 @@ void tst_RemoteLookupDlg::controlsFollowTheTemplate()
 
     QWidget* top = qntest::widgetOf(*dlg);
     QCOMPARE(top->windowTitle(), QString("Quistral"));
-    QCOMPARE(top->size(), QSize(258 * baseX / 4, 188 * baseY / 8));
+    QCOMPARE(top->size(), QSize(mulDiv(258, baseX, 4), mulDiv(188, baseY, 8)));
 
     int staticSeen = 0;
     for (const DialogControl& c : tpl->controls) {
@@ -553,7 +559,7 @@ void tst_RemoteLookupDlg::controlsFollowTheTemplate()
             w = statics[staticSeen++];
         }
         QVERIFY2(w != nullptr, c.text);
-        const QRect expected(c.x * baseX / 4, c.y * baseY / 8, c.cx * baseX / 4, c.cy * baseY / 8);
+        const QRect expected(mulDiv(c.x, baseX, 4), mulDiv(c.y, baseY, 8), mulDiv(c.cx, baseX, 4), mulDiv(c.cy, baseY, 8));
         QCOMPARE(w->geometry(), expected);
         if (c.id != IDC_STATIC && c.id != IDC_IPADDRESS) {
             CWnd* wnd = dlg->GetDlgItem(c.id);
