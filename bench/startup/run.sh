@@ -58,34 +58,34 @@ else
   echo "not root: programs run in this machine's own namespace"
 fi
 
-# name|command
+# name|caption of its dialog|command
 subjects=(
-  "quistral|$build/bin/quistral"
-  "floor-lookup|$floor lookup"
-  "nembrin|$build/bin/nembrin"
-  "floor-list|$floor list"
+  "quistral|Quistral|$build/bin/quistral"
+  "floor-lookup|Floor Quistral|$floor lookup"
+  "nembrin|Nembrin|$build/bin/nembrin"
+  "floor-list|Floor Nembrin|$floor list"
 )
 
-one_run() {  # name command... -> appends "ms kb status" to $work/<name>
-  local name=$1; shift
+one_run() {  # name caption command... -> appends "ms kb status" to $work/<name>
+  local name=$1 caption=$2; shift 2
   local mem="$work/$name.mem"
   local out
-  out=$("$watch" "${prefix[@]}" env QT_QPA_PLATFORM=xcb /usr/bin/time -f %M -o "$mem" "$@")
+  out=$("$watch" "$caption" "${prefix[@]}" env QT_QPA_PLATFORM=xcb /usr/bin/time -f %M -o "$mem" "$@")
   read -r _ ms status <<<"$out"
   echo "$ms $(tail -n1 "$mem") $status" >>"$work/$name"
 }
 
 # One warm-up round fills the page cache and the font cache; it is not counted.
 for s in "${subjects[@]}"; do
-  IFS='|' read -r name cmd <<<"$s"
+  IFS='|' read -r name caption cmd <<<"$s"
   # shellcheck disable=SC2086
-  one_run "warmup-$name" $cmd
+  one_run "warmup-$name" "$caption" $cmd
 done
 for i in $(seq "$runs"); do
   for s in "${subjects[@]}"; do
-    IFS='|' read -r name cmd <<<"$s"
+    IFS='|' read -r name caption cmd <<<"$s"
     # shellcheck disable=SC2086
-    one_run "$name" $cmd
+    one_run "$name" "$caption" $cmd
   done
 done
 
@@ -96,7 +96,7 @@ median() {  # column file
 printf "%-14s %10s %10s %10s %12s %8s\n" program "median ms" "min ms" "max ms" "median KB" "status"
 declare -A ms kb
 for s in "${subjects[@]}"; do
-  IFS='|' read -r name _ <<<"$s"
+  IFS='|' read -r name _ _ <<<"$s"
   f="$work/$name"
   ms[$name]=$(median 1 "$f")
   kb[$name]=$(median 2 "$f")
