@@ -6,6 +6,7 @@ lines and one message box."""
 import argparse
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as h  # noqa: E402
@@ -28,6 +29,21 @@ CASES = [
 def mac_for(index):
     # Not monotonic in the index, so a list sorted by address would show another order.
     return f"02:4e:{(index * 37) % 256:02x}:0a:{(255 - index) % 256:02x}:{index:02x}"
+
+
+def about_box(display, program, window, shots):
+    """The system menu's last item opens the About box; Escape closes it and leaves the dialog."""
+    display.keys(window, "alt+space")
+    h.wait_until(lambda: [w for w in program.visible_windows() if display.override_redirect(w)], 5,
+                 "the system menu")
+    display.xdotool("key", "Up")
+    time.sleep(0.1)
+    display.xdotool("key", "Return")
+    about = program.window("About Nembrin", 5)
+    display.screenshot(os.path.join(shots, "nembrin-about.png"), about)
+    display.keys(about, "Escape")
+    h.wait_until(lambda: about not in program.visible_windows(), 5, "the About box to close")
+    h.check(window in program.visible_windows(), "the dialog went with the About box")
 
 
 def body(args):
@@ -76,6 +92,8 @@ def body(args):
                     others = [n for n in h.walk(tree) if n["role"] in ("alert", "alert message", "dialog") and n["name"] == "nembrin"]
                     h.check_equal(len(others), 0, f"{label}: message boxes still open")
                     display.screenshot(os.path.join(shots, f"nembrin-{count}.png"), window)
+                    if count == 3:
+                        about_box(display, program, window, shots)
                     display.keys(window, "Escape")
                     h.check_equal(program.wait_exit(10), 0, f"{label}: exit status after Escape")
                     h.log(f"ok: {label}: {len(shown)} lines, first {shown[:2]}")

@@ -18,6 +18,16 @@ def open_system_menu(q, how):
         q.click(EMPTY_SPOT_DLU, button=3)
 
 
+# ways to open the About box, one after the other; then the way the dialog is ended
+CASES = [
+    (["alt+space"], "escape"),
+    (["right-click", "alt+space"], "exit button"),
+    ([], "alt+f4"),
+    ([], "system menu close"),
+]
+EXIT_DLU = (201 + 25, 167 + 7)
+
+
 def centred(inner, outer, tolerance=2):
     ix, iy, iw, ih = inner
     ox, oy, ow, oh = outer
@@ -37,7 +47,8 @@ def body(args):
         lan = Lan(stack, "qp", [], ["127.0.0.1 localhost"])
         screen = (0, 0, display.width, display.height)
 
-        for how in ("alt+space", "right-click"):
+        for about_ways, end_way in CASES:
+            label = f"About by {'/'.join(about_ways) or 'none'}, end by {end_way}"
             with h.contextlib.ExitStack() as case:
                 try:
                     q = Quistral(case, display, lan, paths["quistral"], work, a11y)
@@ -47,42 +58,64 @@ def body(args):
                     sizes = display.icon_sizes(q.window)
                     # The icon handle is the 32 x 32 image, set as the big and the small icon.
                     h.check((32, 32) in sizes, f"window icon images {sizes}: expected a 32x32 one")
-                    if how == "alt+space":
+                    if not about_ways:
                         q.screenshot(shots, "quistral-dialog.png")
-
-                    open_system_menu(q, how)
-                    # Qt's bridge does not show popups; the menu is an override-redirect window.
-                    menu = h.wait_until(lambda: _popup(q), 5, f"the system menu after {how}")
-                    mx, my, _, _ = display.geometry(menu)
-                    h.check(main_geometry[0] <= mx < main_geometry[0] + main_geometry[2]
-                            and main_geometry[1] <= my < main_geometry[1] + main_geometry[3],
-                            f"{how}: the menu at {mx},{my} is not over the dialog at {main_geometry}")
-                    q.screenshot(shots, f"quistral-system-menu-{how}.png", "root")
-                    q.display.xdotool("key", "Up")
-                    time.sleep(0.1)
-                    q.display.xdotool("key", "Return")
-                    about = q.program.window("About Quistral", 5)
-                    about_geometry = display.geometry(about)
-                    h.check(centred(about_geometry, main_geometry),
-                            f"About box at {about_geometry} is not centred over the dialog at {main_geometry}")
-                    buttons = [n["name"] for n in h.find_nodes(q.dialog_node("About Quistral"), role="push button")]
-                    h.check_equal(buttons, ["OK"], f"{how}: buttons of the About box")
-                    if how == "alt+space":
-                        q.screenshot(shots, "quistral-about.png", about)
-                    display.keys(about, "Escape")
-                    h.wait_until(lambda: about not in q.program.visible_windows(), 5, "the About box to close")
-                    h.check(q.program.proc.poll() is None, f"{how}: Escape on the About box ended the program")
-                    h.check(q.window in q.program.visible_windows(), f"{how}: the dialog went with the About box")
-
-                    display.keys(q.window, "Escape")
+                    for how in about_ways:
+                        about_box(q, how, main_geometry, shots)
+                    end(q, end_way)
                     status = q.program.wait_exit(10)
-                    h.check_equal(status, 0, f"{how}: exit status after Escape")
+                    h.check_equal(status, 0, f"{label}: exit status")
                     left = q.program.visible_windows()
-                    h.check_equal(left, [], f"{how}: windows of the program left after it ended")
-                    h.log(f"ok: {how}: dialog {main_geometry}, icon {sizes}, About {about_geometry}, exit {status}")
+                    h.check_equal(left, [], f"{label}: windows of the program left after it ended")
+                    h.log(f"ok: {label}: dialog {main_geometry}, icon {sizes}, exit {status}")
                 except h.Failure as e:
-                    failures.append(str(e))
+                    failures.append(f"{label}: {e}")
     return run
+
+
+def open_menu(q, how):
+    open_system_menu(q, how)
+    # Qt's bridge does not show popups; the menu is an override-redirect window.
+    menu = h.wait_until(lambda: _popup(q), 5, f"the system menu after {how}")
+    x, y, w, hgt = q.display.geometry(q.window)
+    mx, my, _, _ = q.display.geometry(menu)
+    h.check(x <= mx < x + w and y <= my < y + hgt, f"{how}: the menu at {mx},{my} is not over the dialog")
+    return menu
+
+
+def about_box(q, how, main_geometry, shots):
+    """Opens the About box from the system menu, checks it, and closes it with Escape."""
+    open_menu(q, how)
+    q.screenshot(shots, f"quistral-system-menu-{how}.png", "root")
+    # "About Quistral..." is the menu's last item.
+    q.display.xdotool("key", "Up")
+    time.sleep(0.1)
+    q.display.xdotool("key", "Return")
+    about = q.program.window("About Quistral", 5)
+    about_geometry = q.display.geometry(about)
+    h.check(centred(about_geometry, main_geometry),
+            f"About box at {about_geometry} is not centred over the dialog at {main_geometry}")
+    buttons = [n["name"] for n in h.find_nodes(q.dialog_node("About Quistral"), role="push button")]
+    h.check_equal(buttons, ["OK"], f"{how}: buttons of the About box")
+    q.screenshot(shots, "quistral-about.png", about)
+    q.display.keys(about, "Escape")
+    h.wait_until(lambda: about not in q.program.visible_windows(), 5, "the About box to close")
+    h.check(q.program.proc.poll() is None, f"{how}: Escape on the About box ended the program")
+    h.check(q.window in q.program.visible_windows(), f"{how}: the dialog went with the About box")
+
+
+def end(q, way):
+    if way == "escape":
+        q.display.keys(q.window, "Escape")
+    elif way == "exit button":
+        q.click(EXIT_DLU)
+    elif way == "alt+f4":
+        q.display.keys(q.window, "alt+F4")
+    elif way == "system menu close":
+        open_menu(q, "alt+space")
+        q.display.xdotool("key", "c")
+    else:
+        raise ValueError(way)
 
 
 def _popup(q):

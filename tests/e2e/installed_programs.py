@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The installed Quistral finds its IP Helper module in the install tree, and says "Unable to link
+"""The installed programs find their IP Helper module in the install tree, and say "Unable to link
 to module" once that file is gone."""
 
 import argparse
@@ -27,6 +27,8 @@ def body(args):
         h.check(p.returncode == 0, f"cmake --install failed: {p.stdout}{p.stderr}")
         installed = os.path.join(prefix, "bin", "quistral")
         h.require_file(installed, "installed quistral")
+        installed_nembrin = os.path.join(prefix, "bin", "nembrin")
+        h.require_file(installed_nembrin, "installed nembrin")
         module_dir = os.path.join(prefix, paths["libdir"], "quistral-nembrin")
         modules = sorted(os.listdir(module_dir)) if os.path.isdir(module_dir) else []
         h.check(modules, f"no IP Helper module installed under {module_dir}")
@@ -51,8 +53,14 @@ def body(args):
             except h.Failure as e:
                 failures.append(str(e))
 
+        lan_links = [mac for _, _, mac in sorted(lan.client.links()) if mac]
+        nembrin_run(stack, display, lan, installed_nembrin, work, a11y, failures,
+                    "installed nembrin, module present", [h.mac_text(m) for m in lan_links], None)
+
         for m in modules:
             os.remove(os.path.join(module_dir, m))
+        nembrin_run(stack, display, lan, installed_nembrin, work, a11y, failures,
+                    "installed nembrin, module removed", [], "Unable to link to module")
         with h.contextlib.ExitStack() as case:
             try:
                 q = Quistral(case, display, lan, installed, work, a11y)
@@ -70,6 +78,30 @@ def body(args):
             except h.Failure as e:
                 failures.append(str(e))
     return run
+
+
+def nembrin_run(stack, display, lan, path, work, a11y, failures, label, lines, box_text):
+    with h.contextlib.ExitStack() as case:
+        try:
+            program = h.Program(case, display, lan.client, path, work, extra_env=a11y.program_env)
+            if box_text:
+                box = program.window("nembrin", 15)
+                boxes = [n for n in h.walk(a11y.tree(program.pid))
+                         if n["role"] in ("alert", "alert message") and n["name"] == "nembrin"]
+                h.check_equal(len(boxes), 1, f"{label}: accessible message boxes")
+                texts = [n["name"] for n in h.find_nodes(boxes[0], role="label") if n["name"]]
+                h.check_equal(texts, [box_text], f"{label}: message box texts")
+                display.keys(box, "Return")
+            window = program.window("Nembrin", 15)
+            lists = h.find_nodes(a11y.tree(program.pid), role="list")
+            h.check(len(lists) == 1, f"{label}: expected one list")
+            shown = [n["name"] for n in lists[0]["children"] if n["role"] == "list item"]
+            h.check_equal(shown, lines, f"{label}: lines of the list")
+            display.keys(window, "Escape")
+            h.check_equal(program.wait_exit(10), 0, f"{label}: exit status after Escape")
+            h.log(f"ok: {label}: {shown}")
+        except h.Failure as e:
+            failures.append(str(e))
 
 
 if __name__ == "__main__":
