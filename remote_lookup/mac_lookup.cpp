@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kLoopbackAddress = "127.0.0.1";
 constexpr const char* kLoopbackRefusal =
-    "Can't return local MAC address! Use 'Nembrin' from 'the quistral-nembrin package' instead.";
+    "Can't return local MAC address! Use 'Nembrin' from 'quistral-nembrin' instead.";
 constexpr const char* kModuleName = "iphlpapi.dll";
 constexpr const char* kEntryPoint = "GetIpNetTable";
 constexpr const char* kUnableToLink = "Unable to link to module";

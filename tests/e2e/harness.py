@@ -464,7 +464,12 @@ class Program:
             raise Failure(f"process {self.pid} still running {timeout}s after it was told to end")
 
     def window(self, name, timeout=15):
-        return self.display.wait_window(self.pid, name, timeout)
+        try:
+            return self.display.wait_window(self.pid, name, timeout)
+        except Failure as e:
+            said = self.output().strip()
+            state = "still running" if self.proc.poll() is None else f"ended with {self.proc.returncode}"
+            raise Failure(f"{e} ({state}; it wrote: {said[-1500:] or 'nothing'})") from None
 
     def visible_windows(self):
         return self.display.windows(self.pid)

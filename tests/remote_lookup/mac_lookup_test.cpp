@@ -26,7 +26,7 @@ public:
 };
 
 constexpr const char* kRefusal =
-    "Can't return local MAC address! Use 'Nembrin' from 'the quistral-nembrin package' instead.";
+    "Can't return local MAC address! Use 'Nembrin' from 'quistral-nembrin' instead.";
 constexpr const char* kUnableToLink = "Unable to link to module";
 constexpr const char* kNotSupported =
     "This function is not supported on the operating system in use on the local system.";

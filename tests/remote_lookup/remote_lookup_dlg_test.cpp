@@ -26,7 +26,7 @@ constexpr const char* kNoMatch = "Sorry!,No matches found.\nPlease check your in
 constexpr const char* kFound = "Congratulations! I found something :)";
 constexpr const char* kHostNotFound = "Host not found...";
 constexpr const char* kRefusal =
-    "Can't return local MAC address! Use 'Nembrin' from 'the quistral-nembrin package' instead.";
+    "Can't return local MAC address! Use 'Nembrin' from 'quistral-nembrin' instead.";
 
 const Addr kAlpha = {10, 0, 0, 5};
 const Addr kBeta = {10, 0, 0, 6};
