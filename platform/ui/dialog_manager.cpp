@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -195,9 +196,34 @@ bool handleKey(HWND dialog, QKeyEvent* event)
     }
 }
 
+// A focused push button shows itself as the one Enter presses; elsewhere the template's
+// default button does. Only the look changes: Enter goes by the styles (handleKey).
+void showDefaultFor(HWND dialog, HWND focus)
+{
+    const bool focusIsButton = isPushButton(focus) && (focus->style & BS_TYPEMASK) != BS_GROUPBOX;
+    for (const auto& child : dialog->children) {
+        if (!isPushButton(child.get()) || !child->widget)
+            continue;
+        const bool shown = focusIsButton ? child.get() == focus
+                                         : (child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        static_cast<QPushButton*>(child->widget.data())->setDefault(shown);
+    }
+}
+
 class DialogManager : public QObject {
 public:
-    using QObject::QObject;
+    explicit DialogManager(QApplication* app) : QObject(app)
+    {
+        connect(app, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
+            if (!now)
+                return;
+            HWND dialog = hwndOf(now->window());
+            if (!dialog || !isDialogWindow(dialog))
+                return;
+            HWND focus = controlContaining(now);
+            showDefaultFor(dialog, focus && focus->parent == dialog ? focus : nullptr);
+        });
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -219,10 +245,11 @@ protected:
 void installDialogManager()
 {
     static QPointer<DialogManager> manager;
-    if (manager || !QApplication::instance())
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (manager || !app)
         return;
-    manager = new DialogManager(QApplication::instance());
-    QApplication::instance()->installEventFilter(manager);
+    manager = new DialogManager(app);
+    app->installEventFilter(manager);
 }
 
 std::vector<HWND> tabStops(HWND dialog)

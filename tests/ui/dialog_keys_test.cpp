@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -145,6 +146,36 @@ private slots:
         QCOMPARE(dlg.cancelCount, cancelCount);
         QCOMPARE(dlg.ModalResult(), result);
         QCOMPARE(qntest::widgetOf(dlg)->isVisible(), result == -1);
+    }
+
+    void defaultLookFollowsTheFocus_data()
+    {
+        QTest::addColumn<int>("focusId");
+        QTest::addColumn<int>("shownDefault");  // the push button drawn as the default
+        QTest::addRow("an edit leaves it on the default button") << IDC_T_NAME << IDC_T_GO;
+        QTest::addRow("a focused push button takes it") << IDC_T_OTHER << IDC_T_OTHER;
+        QTest::addRow("the cancel button takes it") << int(IDCANCEL) << int(IDCANCEL);
+        QTest::addRow("a radio button gives it back") << IDC_T_ONE << IDC_T_GO;
+    }
+
+    void defaultLookFollowsTheFocus()
+    {
+        QFETCH(int, focusId);
+        QFETCH(int, shownDefault);
+        CTestDlg dlg;
+        QVERIFY(dlg.Create());
+        // The look follows the application's focus, which only an active window has.
+        qntest::widgetOf(dlg)->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(qntest::widgetOf(dlg)));
+        // From another button first, so that giving the look back is shown too.
+        dlg.GetDlgItem(IDC_T_OTHER)->SetFocus();
+        dlg.GetDlgItem(focusId)->SetFocus();
+        QCOMPARE(focusedControlId(dlg), focusId);
+        for (int id : {IDC_T_GO, IDC_T_OTHER, int(IDCANCEL)}) {
+            auto* button = qobject_cast<QPushButton*>(qntest::widgetOf(*dlg.GetDlgItem(id)));
+            QVERIFY(button);
+            QVERIFY2(button->isDefault() == (id == shownDefault), qPrintable(QString::number(id)));
+        }
     }
 
     void endingKeys_data()
