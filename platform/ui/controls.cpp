@@ -1,6 +1,7 @@
 // Template controls: the Qt widget of each window class and the class's own message processing.
 #include "platform/ui/controls.h"
 
+#include "platform/ui/group_box_control.h"
 #include "platform/ui/ip_address_control.h"
 #include "platform/ui/qt_window.h"
 #include "platform/ui/static_control.h"
@@ -320,9 +321,7 @@ std::unique_ptr<HWND__> createControl(HWND dialog, const DialogControl& control,
         break;
     }
     case Kind::GroupBox: {
-        auto* box = new QGroupBox(parent);
-        box->setFocusPolicy(Qt::NoFocus);
-        w = box;
+        w = new GroupBoxControl(parent);
         break;
     }
     case Kind::Radio: {

@@ -96,6 +96,31 @@ private slots:
         QCOMPARE(icon->icon(), AfxLoadIcon(IDI_TEST));
     }
 
+    void groupBoxLineRunsThroughItsTitle()
+    {
+        CTestDlg dlg;
+        QVERIFY(dlg.Create());
+        const auto boxes = qntest::widgetOf(dlg)->findChildren<QGroupBox*>();
+        QCOMPARE(boxes.size(), 1);
+        QGroupBox* box = boxes.front();
+        QCOMPARE(box->title(), QStringLiteral("Mode"));
+        const QImage image = box->grab().toImage();
+        const QFontMetrics metrics(box->font());
+        const int line = metrics.height() / 2;
+        const QRgb dark = box->palette().color(QPalette::Mid).rgb();
+        const int titleStart = metrics.averageCharWidth();
+        const int titleEnd = titleStart + metrics.horizontalAdvance(box->title());
+        QVERIFY(titleEnd + 4 < image.width());
+        // The top line starts half a text line down, stops for the title and goes on after it.
+        QCOMPARE(image.pixel(1, line), dark);
+        QCOMPARE(image.pixel(image.width() - 4, line), dark);
+        int darkUnderTitle = 0;
+        for (int x = titleStart; x < titleEnd; ++x)
+            darkUnderTitle += image.pixel(x, line) == dark;
+        QVERIFY2(darkUnderTitle < (titleEnd - titleStart) / 2, "the line runs through the title");
+        QCOMPARE(image.pixel(1, image.height() - 2), dark);
+    }
+
     void readOnlyEditIsSelectableButNotEditable()
     {
         CTestDlg dlg;
