@@ -2,6 +2,7 @@
 #include "res/nembrin/nembrin_resource.h"
 
 #include "platform/ui/cstring.h"
+#include "tests/support/res/version_block_check.h"
 
 #include <gtest/gtest.h>
 
@@ -61,41 +62,11 @@ TEST(NembrinResources, StringTableHoldsOnlyTheAboutEntry)
     EXPECT_EQ(module.strings[0].id, IDS_ABOUTBOX);
 }
 
-TEST(NembrinVersion, FixedPart)
+TEST(NembrinVersion, Block)
 {
     const VersionInfo* v = AfxProgramResources().version;
     ASSERT_EQ(v, &kNembrinVersion);
-    EXPECT_EQ(std::vector<WORD>(v->fileVersion, v->fileVersion + 4), (std::vector<WORD>{1, 0, 0, 1}));
-    EXPECT_EQ(std::vector<WORD>(v->productVersion, v->productVersion + 4), (std::vector<WORD>{1, 0, 0, 1}));
-    EXPECT_EQ(v->fileFlagsMask, 0x3Fu);
-    EXPECT_EQ(v->fileFlags, 0u);
-    EXPECT_EQ(v->fileOS, 4u);
-    EXPECT_EQ(v->fileType, 1u);
-    EXPECT_EQ(v->fileSubtype, 0u);
-    EXPECT_EQ(v->fileDateMS, 0u);
-    EXPECT_EQ(v->fileDateLS, 0u);
-    EXPECT_STREQ(v->stringTableKey, "040904B0");
-    EXPECT_EQ(v->translationLanguage, 0x0409);
-    EXPECT_EQ(v->translationCodePage, 0x04B0);
-}
-
-TEST(NembrinVersion, StringTableInBlockOrder)
-{
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"CompanyName", ""},
-        {"FileDescription", "Nembrin MFC Application"},
-        {"FileVersion", "1, 0, 0, 1"},
-        {"InternalName", "Nembrin"},
-        {"LegalCopyright", "Licensed under the MIT License."},
-        {"LegalTrademarks", ""},
-        {"OriginalFilename", "Nembrin.EXE"},
-        {"ProductName", "Nembrin Application"},
-        {"ProductVersion", "1, 0, 0, 1"},
-    };
-    std::vector<std::pair<std::string, std::string>> actual;
-    for (const VersionString& s : kNembrinVersion.strings)
-        actual.emplace_back(s.key, s.value);
-    EXPECT_EQ(actual, expected);
+    qntest::ExpectProgramVersionBlock(*v, "Nembrin");
 }
 
 }  // namespace

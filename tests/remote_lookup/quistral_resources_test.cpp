@@ -2,6 +2,7 @@
 #include "res/quistral/quistral_resource.h"
 
 #include "platform/ui/winuser.h"
+#include "tests/support/res/version_block_check.h"
 
 #include <gtest/gtest.h>
 
@@ -155,35 +156,7 @@ TEST(QuistralResources, VersionBlock)
 {
     const VersionInfo* v = AfxProgramResources().version;
     ASSERT_NE(v, nullptr);
-    const WORD version[4] = {1, 0, 0, 1};
-    EXPECT_EQ(std::memcmp(v->fileVersion, version, sizeof version), 0);
-    EXPECT_EQ(std::memcmp(v->productVersion, version, sizeof version), 0);
-    EXPECT_EQ(v->fileFlagsMask, 0x3Fu);
-    EXPECT_EQ(v->fileFlags, 0u);
-    EXPECT_EQ(v->fileOS, 4u);
-    EXPECT_EQ(v->fileType, 1u);
-    EXPECT_EQ(v->fileSubtype, 0u);
-    EXPECT_EQ(v->fileDateMS, 0u);
-    EXPECT_EQ(v->fileDateLS, 0u);
-    EXPECT_STREQ(v->stringTableKey, "040904B0");
-    EXPECT_EQ(v->translationLanguage, 0x0409);
-    EXPECT_EQ(v->translationCodePage, 0x04B0);
-
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"CompanyName", ""},
-        {"FileDescription", "Quistral MFC Application"},
-        {"FileVersion", "1, 0, 0, 1"},
-        {"InternalName", "Quistral"},
-        {"LegalCopyright", "Licensed under the MIT License."},
-        {"LegalTrademarks", ""},
-        {"OriginalFilename", "Quistral.EXE"},
-        {"ProductName", "Quistral Application"},
-        {"ProductVersion", "1, 0, 0, 1"},
-    };
-    std::vector<std::pair<std::string, std::string>> actual;
-    for (const VersionString& s : v->strings)
-        actual.emplace_back(s.key, s.value);
-    EXPECT_EQ(actual, expected);
+    qntest::ExpectProgramVersionBlock(*v, "Quistral");
 }
 
 // The About box names the same legal notice as the version block.
