@@ -1,0 +1,47 @@
+// The kernel's neighbour notifications (RTNLGRP_NEIGH), for waiting on one entry to resolve.
+#pragma once
+
+#include "platform/rtnl/netlink_error.h"
+#include "platform/rtnl/records.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct mnl_socket;
+
+namespace platform::rtnl {
+
+// Subscribes on open(), before anything is sent, so that no notification is missed; needs no
+// privileges.
+class NeighbourMonitor {
+public:
+    NeighbourMonitor();
+    ~NeighbourMonitor();
+    NeighbourMonitor(const NeighbourMonitor&) = delete;
+    NeighbourMonitor& operator=(const NeighbourMonitor&) = delete;
+
+    [[nodiscard]] std::optional<NetlinkError> open();
+
+    // Blocks (poll, never a busy loop) until a notification for address on ifindex (0: any
+    // interface) says the entry holds a link-layer address or has failed, or until the timeout.
+    // Empty result and no error on timeout. Overrun notifications (ENOBUFS) are an error.
+    [[nodiscard]] std::optional<NetlinkError> waitResolved(const IpAddress& address, std::uint32_t ifindex,
+                                                           std::chrono::milliseconds timeout,
+                                                           std::optional<Neighbour>& neighbour);
+
+private:
+    struct Closer {
+        void operator()(mnl_socket* socket) const;
+    };
+    std::unique_ptr<mnl_socket, Closer> socket_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// The kernel's name for each state bit set in state, in bit order, as `ip -j neigh` prints them
+// ("INCOMPLETE", "REACHABLE", "STALE", "DELAY", "PROBE", "FAILED", "NOARP", "PERMANENT").
+[[nodiscard]] std::vector<std::string_view> neighbourStateNames(std::uint16_t state);
+
+}  // namespace platform::rtnl

@@ -1,0 +1,58 @@
+// What the kernel's routing tables hold, as plain records that assume neither IPv4 nor six-byte addresses.
+#pragma once
+
+#include "platform/rtnl/ip_address.h"
+#include "platform/rtnl/mac_address.h"
+
+#include <cstdint>
+#include <string>
+
+namespace platform::rtnl {
+
+// One neighbour table entry (RTM_NEWNEIGH).
+struct Neighbour {
+    IpAddress address;            // NDA_DST
+    std::uint32_t ifindex = 0;
+    bool hasLinkAddress = false;  // NDA_LLADDR present, possibly empty
+    MacAddress linkAddress;       // NDA_LLADDR, empty when absent
+    std::uint16_t state = 0;      // NUD_* bits; test bits, never compare whole
+    std::uint8_t flags = 0;       // NTF_* bits
+    [[nodiscard]] bool router() const;  // NTF_ROUTER
+};
+
+// One link (RTM_NEWLINK).
+struct Link {
+    std::uint32_t index = 0;
+    std::string name;                  // IFLA_IFNAME
+    std::uint16_t type = 0;            // ARPHRD_*
+    std::uint32_t flags = 0;           // IFF_*
+    bool hasAddress = false;           // IFLA_ADDRESS present, possibly empty
+    MacAddress address;                // IFLA_ADDRESS
+    MacAddress permanentAddress;       // IFLA_PERM_ADDRESS, empty when the kernel reports none
+    std::uint8_t operState = 0;        // IF_OPER_*
+    std::uint32_t mtu = 0;             // IFLA_MTU
+    std::string kind;                  // IFLA_INFO_KIND ("veth", "bridge"), empty when none
+    bool wireless = false;             // IFLA_WIRELESS, or a phy80211 entry when looked up
+};
+
+// One interface address (RTM_NEWADDR).
+struct InterfaceAddress {
+    std::uint32_t ifindex = 0;
+    IpAddress address;                 // IFA_LOCAL, else IFA_ADDRESS: the address of this machine
+    std::uint8_t prefixLength = 0;
+    std::uint8_t scope = 0;            // RT_SCOPE_*
+    std::string label;                 // IFA_LABEL, IPv4 only; empty when none
+};
+
+// The kernel's answer to "how would a packet to this address leave?" (RTM_NEWROUTE of a get).
+struct Route {
+    IpAddress destination;             // RTA_DST, the address asked about
+    std::uint32_t outputIfindex = 0;   // RTA_OIF
+    IpAddress gateway;                 // RTA_GATEWAY; unset for a directly connected destination
+    IpAddress preferredSource;         // RTA_PREFSRC; unset when none
+    std::uint8_t type = 0;             // RTN_* (RTN_UNICAST, RTN_LOCAL, RTN_UNREACHABLE, ...)
+    [[nodiscard]] bool direct() const { return gateway.family == 0; }
+    [[nodiscard]] bool local() const;  // RTN_LOCAL: one of this machine's own addresses
+};
+
+}  // namespace platform::rtnl

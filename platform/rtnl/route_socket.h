@@ -1,0 +1,68 @@
+// One NETLINK_ROUTE socket and the questions this project asks the kernel through it.
+#pragma once
+
+#include "platform/rtnl/netlink_error.h"
+#include "platform/rtnl/receive_loop.h"
+#include "platform/rtnl/records.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct mnl_socket;
+
+namespace platform::rtnl {
+
+// Receives neighbours one by one as a dump reads them, so that a large table is never copied.
+class NeighbourVisitor {
+public:
+    virtual ~NeighbourVisitor() = default;
+    // Forgets the neighbours so far: the dump starts again.
+    virtual void restart() = 0;
+    virtual void take(const Neighbour& neighbour) = 0;
+};
+
+class RouteSocket final : public Transport {
+public:
+    RouteSocket();
+    ~RouteSocket() override;
+    RouteSocket(const RouteSocket&) = delete;
+    RouteSocket& operator=(const RouteSocket&) = delete;
+
+    // Opens and binds the socket in the calling thread's network namespace.
+    [[nodiscard]] std::optional<NetlinkError> open();
+
+    // Dumps, in the kernel's order. family: AF_UNSPEC (both), AF_INET or AF_INET6.
+    [[nodiscard]] std::optional<NetlinkError> dumpNeighbours(std::uint8_t family, NeighbourVisitor& visitor);
+    [[nodiscard]] std::optional<NetlinkError> dumpNeighbours(std::uint8_t family, std::vector<Neighbour>& neighbours);
+    // Without statistics; wireless is filled from sysfs for Ethernet links only.
+    [[nodiscard]] std::optional<NetlinkError> dumpLinks(std::vector<Link>& links);
+    [[nodiscard]] std::optional<NetlinkError> dumpAddresses(std::uint8_t family, std::vector<InterfaceAddress>& addresses);
+
+    // Single gets. A kernel that has no such entry (ENOENT) leaves the optional empty and
+    // returns no error; an unreachable destination is an error (ENETUNREACH, EHOSTUNREACH).
+    [[nodiscard]] std::optional<NetlinkError> getRoute(const IpAddress& address, std::optional<Route>& route);
+    [[nodiscard]] std::optional<NetlinkError> getNeighbour(const IpAddress& address, std::uint32_t ifindex,
+                                                           std::optional<Neighbour>& neighbour);
+
+    // Any request, its record messages to sink.
+    [[nodiscard]] std::optional<NetlinkError> run(const Request& request, MessageSink& sink);
+
+    // Transport
+    [[nodiscard]] std::uint32_t portId() const override { return portId_; }
+    [[nodiscard]] std::optional<NetlinkError> send(std::span<const std::uint8_t> message) override;
+    [[nodiscard]] Datagram peek() override;
+    [[nodiscard]] Datagram receive(std::span<std::uint8_t> buffer) override;
+
+private:
+    struct Closer {
+        void operator()(mnl_socket* socket) const;
+    };
+    std::unique_ptr<mnl_socket, Closer> socket_;
+    std::uint32_t portId_ = 0;
+    std::uint32_t sequence_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+}  // namespace platform::rtnl
