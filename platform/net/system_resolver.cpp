@@ -71,8 +71,8 @@ public:
     {
         return resolve([&](::hostent* entry, char* buf, std::size_t len, ::hostent** result,
                            int* hostError) {
-            return ::gethostbyaddr_r(address.data(), address.size(), AF_INET, entry, buf, len,
-                                     result, hostError);
+            return ::gethostbyaddr_r(address.data(), static_cast<socklen_t>(address.size()), AF_INET,
+                                     entry, buf, len, result, hostError);
         });
     }
 };
