@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Configures the project in scratch build trees: without tests it needs neither GoogleTest nor Qt Test
+# and defines no test target; benchmarks come only when asked for.
+# Usage: build_options_test.sh <cmake> <ctest> <generator> <source dir>
+set -euo pipefail
+
+cmake=$1 ctest=$2 generator=$3 source=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# configure <dir> <options...>: configures quietly; the log stays in the scratch folder.
+configure() {
+  local dir=$1; shift
+  "$cmake" -S "$source" -B "$work/$dir" -G "$generator" "$@" >"$work/$dir.log" 2>&1
+}
+targets() { "$cmake" --build "$work/$1" --target help | sed -n 's/^\([A-Za-z0-9_.-]*\):.*/\1/p'; }
+
+# Made unfindable, the test frameworks and X11 (only the start-up benchmark links it) cannot be used.
+without_test_tools=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON
+                    -DCMAKE_DISABLE_FIND_PACKAGE_X11=ON)
+
+if configure no-tests -DBUILD_TESTING=OFF "${without_test_tools[@]}"; then
+  list=$(targets no-tests)
+  for product in quistral nembrin iphlpapi; do
+    grep -qx "$product" <<<"$list" || fail "no target $product without tests"
+  done
+  for unwanted in ui_dialog_test net_module_loader_test qn_test_ui qn_bench_neigh_dump; do
+    grep -qx "$unwanted" <<<"$list" && fail "target $unwanted defined without tests or benchmarks"
+  done
+  # Every product source compiles under the strict warning set.
+  python3 - "$work/no-tests/compile_commands.json" "$source" <<'PY' || fail "product sources without the strict warnings"
+import json, os, sys
+entries, source = json.load(open(sys.argv[1])), os.path.realpath(sys.argv[2])
+lax = [e["file"] for e in entries
+       if not all(w in e["command"].split() for w in ("-Wall", "-Wextra", "-Wshadow", "-Wconversion"))]
+for f in lax:
+    print("lax:", os.path.relpath(f, source))
+sys.exit(1 if lax or not entries else 0)
+PY
+  registered=$("$ctest" --test-dir "$work/no-tests" -N 2>/dev/null | sed -n 's/^Total Tests: //p')
+  [ "${registered:-0}" -eq 0 ] || fail "$registered tests registered with BUILD_TESTING=OFF"
+else
+  cat "$work/no-tests.log"
+  fail "configuring with BUILD_TESTING=OFF needs a test framework or X11"
+fi
+
+# With tests on, the same unfindable frameworks must stop the configuration: the check above means something.
+if configure tests-without-tools "${without_test_tools[@]}"; then
+  fail "configured with tests although GoogleTest and Qt Test could not be found"
+fi
+
+if configure benchmarks -DBUILD_TESTING=OFF -DQN_BUILD_BENCHMARKS=ON; then
+  list=$(targets benchmarks)
+  for bench in qn_bench_neigh_dump startup_floor_dialog startup_map_watch; do
+    grep -qx "$bench" <<<"$list" || fail "no target $bench with QN_BUILD_BENCHMARKS=ON"
+  done
+else
+  cat "$work/benchmarks.log"
+  fail "configuring with QN_BUILD_BENCHMARKS=ON failed"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "build options: tests and benchmarks switch on and off"
