@@ -16,10 +16,13 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
 
-    // Adds one MAC line per adapter to the list; the result is always empty.
+    // Adds one MAC line per adapter to the list, then shows the query's messages; the result is
+    // always empty.
     CString ListAdapterMacs();
 
     CListBox m_lstAdapters;
+    // The query binds the module in its own scope and releases it there; these stay null, so
+    // that no member holds a released module or its entry point.
     PFNGETADAPTERSINFO m_pfnGetAdaptersInfo = nullptr;
     HMODULE m_hIpHlpApi = nullptr;
 

@@ -1,7 +1,7 @@
 // The heap buffer that receives the neighbour table, and the search for one address in it.
 #include "remote_lookup/ip_net_table.h"
 
-#include "remote_lookup/mac_text.h"
+#include "frame/mac_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,7 +43,7 @@ bool HasHardwareAddress(const MIB_IPNETROW& row)
 {
     if (row.dwType == MIB_IPNET_TYPE_INVALID || row.dwPhysAddrLen == 0)
         return false;
-    return std::any_of(row.bPhysAddr, row.bPhysAddr + kMacBytes, [](BYTE b) { return b != 0; });
+    return std::any_of(row.bPhysAddr, row.bPhysAddr + frame::kMacBytes, [](BYTE b) { return b != 0; });
 }
 
 std::optional<MIB_IPNETROW> FindNeighbour(const IpNetTableBuffer& buffer, std::size_t nBytes, DWORD dwAddr)

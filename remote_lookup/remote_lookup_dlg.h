@@ -24,7 +24,7 @@ protected:
     // Copies the screen into the members; FALSE after telling the user what is missing.
     BOOL ValidateInput();
     // The MAC text that the neighbour table records for an IPv4 address text; empty when
-    // there is none or the platform failed (reported here).
+    // there is none or the platform failed. Shows the query's messages, in their order.
     CString GetMacAddress(CString strIP);
 
     CIPAddressCtrl m_ipAddress;
@@ -32,6 +32,8 @@ protected:
     CString m_strHost;
     CString m_strIP;
     CString m_strMAC;
+    // The query binds the module in its own scope and releases it there; these stay null, so
+    // that no member holds a released module or its entry point.
     PFNGETIPNETTABLE m_pfnGetIpNetTable = nullptr;
     HMODULE m_hIpHlpApi = nullptr;
 

@@ -1,4 +1,5 @@
-// The adapter walk over a scripted IP Helper module: the lines, the messages, the binding.
+// The adapter query and walk over a scripted IP Helper module: the lines, the messages, the binding.
+#include "adapter_list/adapter_query.h"
 #include "platform/net/message_text.h"
 #include "platform/net/module.h"
 #include "res/nembrin/nembrin_resource.h"
@@ -111,6 +112,8 @@ private slots:
 
     void walk_data();
     void walk();
+    void query_data() { walk_data(); }
+    void query();
     void statusWithoutTextNamesTheCode();
     void walkStaysInsideTheBuffer_data();
     void walkStaysInsideTheBuffer();
@@ -238,12 +241,43 @@ void tst_ListAdapterMacs::walk()
 
     const bool queried = !script.missingModule && !script.missingEntry;
     QCOMPARE(fake.adapterCalls, queried ? 1 : 0);
-    if (queried) {
+    if (queried)
         QCOMPARE(fake.adapterSizesIn, std::vector<ULONG>{kBufferBytes});
-        QVERIFY(dlg.m_pfnGetAdaptersInfo != nullptr);
-    }
-    QCOMPARE(dlg.m_hIpHlpApi == nullptr, script.missingModule);
+    // The binding lived in the query; no member holds the released module or its entry point.
+    QCOMPARE(dlg.m_hIpHlpApi, HMODULE(nullptr));
+    QVERIFY(dlg.m_pfnGetAdaptersInfo == nullptr);
     dlg.DestroyWindow();
+}
+
+// The query alone, without a dialog: the lines and the reports it returns, and no box shown.
+void tst_ListAdapterMacs::query()
+{
+    QFETCH(Script, script);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, boxes);
+
+    qntest::FakeIpHelper fake;
+    fake.adapters = script.adapters;
+    fake.adaptersStatus = script.status;
+    fake.missingModule = script.missingModule;
+    fake.missingGetAdaptersInfo = script.missingEntry;
+    qntest::RecordingPresenter presenter;
+
+    const adapter_list::AdapterQuery result = adapter_list::QueryAdapterMacs();
+
+    QStringList got;
+    for (const std::string& line : result.lines)
+        got << QString::fromStdString(line);
+    QCOMPARE(got, lines);
+    QStringList reports;
+    for (const std::string& report : result.reports)
+        reports << QString::fromStdString(report);
+    QCOMPARE(reports, boxes);
+    QVERIFY(presenter.boxes.empty());
+    const int expectedLoads = script.missingModule ? 0 : 1;
+    QCOMPARE(fake.loads, expectedLoads);
+    QCOMPARE(fake.frees, expectedLoads);
+    QCOMPARE(fake.badFrees, 0);
 }
 
 // A status that the message table has no text for still reaches the user, by its number.

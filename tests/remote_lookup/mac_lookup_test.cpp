@@ -1,4 +1,6 @@
-// GetMacAddress over a scripted IP Helper module: messages, result and module handling per case.
+// The neighbour-table query and GetMacAddress over a scripted IP Helper module: the result and
+// what to report per case, the boxes in that order, and the module's handling.
+#include "remote_lookup/mac_query.h"
 #include "remote_lookup/remote_lookup_dlg.h"
 
 #include "platform/net/message_text.h"
@@ -32,6 +34,28 @@ constexpr const char* kNotSupported =
     "This function is not supported on the operating system in use on the local system.";
 constexpr const char* kCannotWrite = "unable to write to memory.";
 
+std::string systemText(DWORD code)
+{
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+        code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    std::string s = n != 0 && text != nullptr ? std::string(text) : std::string();
+    if (text != nullptr)
+        LocalFree(text);
+    return s;
+}
+
+// One message as a case expects it: a literal of the program, or the system text of a status,
+// looked up when the case runs (the message table is not ready during static initialisation).
+struct Says {
+    const char* literal = nullptr;
+    DWORD status = 0;
+    std::string text() const { return literal != nullptr ? std::string(literal) : systemText(status); }
+};
+Says says(const char* literal) { return {literal, 0}; }
+Says textOf(DWORD status) { return {nullptr, status}; }
+
 constexpr const char* kHost = "192.168.7.20";
 const MIB_IPNETROW kHostRow = FakeIpHelper::row(kHost, {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa0});
 constexpr const char* kHostMac = "00 - 1b - 21 - 0a - 9f - a0";
@@ -55,7 +79,7 @@ struct LookupCase {
     std::vector<MIB_IPNETROW> grow = {};              // rows added after the first call
     bool missingModule = false;
     bool missingEntryPoint = false;
-    std::vector<std::string> boxes = {};  // message texts in order
+    std::vector<Says> boxes = {};  // message texts in order
     std::string result = {};
     int loads = 1;  // each released exactly once
     int calls = 2;  // calls of the table function
@@ -67,8 +91,8 @@ const LookupCase kCases[] = {
     {.name = "other_loopback_looked_up", .address = "127.0.0.2", .rows = {kLoopback2Row},
      .result = "0f - 10 - 9f - a0 - 01 - ff"},
     {.name = "loopback_with_blank_looked_up", .address = " 127.0.0.1", .rows = {kLoopbackRow}, .result = ""},
-    {.name = "module_missing", .missingModule = true, .boxes = {kUnableToLink}, .loads = 0, .calls = 0},
-    {.name = "entry_point_missing", .rows = {kHostRow}, .missingEntryPoint = true, .boxes = {kUnableToLink},
+    {.name = "module_missing", .missingModule = true, .boxes = {says(kUnableToLink)}, .loads = 0, .calls = 0},
+    {.name = "entry_point_missing", .rows = {kHostRow}, .missingEntryPoint = true, .boxes = {says(kUnableToLink)},
      .calls = 0},
     {.name = "found", .rows = {kOtherRow, kHostRow}, .result = kHostMac},
     {.name = "no_row_for_address", .rows = {kOtherRow, kLoopbackRow}},
@@ -78,55 +102,107 @@ const LookupCase kCases[] = {
      .rows = {kHostFailed, kHostInvalidType, kOtherRow, kHostNoLength, kHostZeroBytes, kHostSecondRow},
      .result = "de - ad - be - ef - 00 - 02"},
     {.name = "only_unanswered_rows", .rows = {kHostFailed, kHostInvalidType, kHostNoLength, kHostZeroBytes}},
-    {.name = "probe_not_supported", .rows = {kHostRow}, .statuses = {ERROR_NOT_SUPPORTED}, .boxes = {kNotSupported}},
+    // A probe that fails leaves the size at 0: the fetch is then refused for want of room, and says so.
+    {.name = "probe_not_supported", .rows = {kHostRow}, .statuses = {ERROR_NOT_SUPPORTED},
+     .boxes = {says(kNotSupported), textOf(ERROR_INSUFFICIENT_BUFFER)}},
     {.name = "not_supported_twice", .rows = {kHostRow}, .statuses = {ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED},
-     .boxes = {kNotSupported, kNotSupported}},
+     .boxes = {says(kNotSupported), says(kNotSupported)}},
     {.name = "probe_invalid_parameter", .rows = {kHostRow}, .statuses = {ERROR_INVALID_PARAMETER},
-     .boxes = {kCannotWrite}},
+     .boxes = {says(kCannotWrite), textOf(ERROR_INSUFFICIENT_BUFFER)}},
     {.name = "invalid_parameter_twice", .rows = {kHostRow},
-     .statuses = {ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER}, .boxes = {kCannotWrite, kCannotWrite}},
+     .statuses = {ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER},
+     .boxes = {says(kCannotWrite), says(kCannotWrite)}},
     {.name = "not_supported_then_invalid_parameter", .rows = {kHostRow},
-     .statuses = {ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER}, .boxes = {kNotSupported, kCannotWrite}},
+     .statuses = {ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER}, .boxes = {says(kNotSupported), says(kCannotWrite)}},
     {.name = "fetch_not_supported", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_NOT_SUPPORTED},
-     .boxes = {kNotSupported}},
+     .boxes = {says(kNotSupported)}},
     {.name = "fetch_invalid_parameter", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_INVALID_PARAMETER},
-     .boxes = {kCannotWrite}},
-    {.name = "fetch_insufficient_buffer", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_INSUFFICIENT_BUFFER}},
-    {.name = "fetch_other_status", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_NETLINK_IO}},
-    {.name = "probe_succeeds_without_message", .rows = {kHostRow}, .statuses = {NO_ERROR}},
+     .boxes = {says(kCannotWrite)}},
+    // Every other failed fetch says what failed: an empty MAC alone reads as "no such neighbour".
+    {.name = "fetch_insufficient_buffer", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_INSUFFICIENT_BUFFER},
+     .boxes = {textOf(ERROR_INSUFFICIENT_BUFFER)}},
+    {.name = "fetch_other_status", .rows = {kHostRow}, .statuses = {std::nullopt, ERROR_NETLINK_IO},
+     .boxes = {textOf(ERROR_NETLINK_IO)}},
+    {.name = "fetch_status_without_text", .rows = {kHostRow}, .statuses = {std::nullopt, kStatusWithoutText},
+     .boxes = {says("Error #536936447")}},
+    {.name = "probe_text_then_fetch_text", .rows = {kHostRow}, .statuses = {ERROR_NETLINK_BUSY, ERROR_NETLINK_BUSY},
+     .boxes = {textOf(ERROR_NETLINK_BUSY), textOf(ERROR_NETLINK_BUSY)}},
+    // A probe that answers 0 leaves the size at 0, so the fetch is refused for want of room.
+    {.name = "probe_succeeds_without_message", .rows = {kHostRow}, .statuses = {NO_ERROR},
+     .boxes = {textOf(ERROR_INSUFFICIENT_BUFFER)}},
     {.name = "probe_and_fetch_succeed_on_nothing", .rows = {kHostRow}, .statuses = {NO_ERROR, NO_ERROR}},
     {.name = "probe_status_without_text", .rows = {kHostRow}, .statuses = {kStatusWithoutText}, .calls = 1},
-    {.name = "table_grew_between_calls", .rows = {kHostRow}, .grow = {kOtherRow}},
+    {.name = "table_grew_between_calls", .rows = {kHostRow}, .grow = {kOtherRow},
+     .boxes = {textOf(ERROR_INSUFFICIENT_BUFFER)}},
 };
+
+std::vector<std::string> textsOf(const std::vector<Says>& boxes)
+{
+    std::vector<std::string> texts;
+    for (const Says& box : boxes)
+        texts.push_back(box.text());
+    return texts;
+}
 
 class GetMacAddressTest : public testing::TestWithParam<LookupCase> {
 protected:
     qntest::RecordingPresenter presenter;
     FakeIpHelper module;
+
+
+    void script(const LookupCase& c)
+    {
+        module.rows = c.rows;
+        module.ipNetStatus = c.statuses;
+        module.growAfterFirstCall = c.grow;
+        module.missingModule = c.missingModule;
+        module.missingGetIpNetTable = c.missingEntryPoint;
+    }
+
+    void expectModuleUse(const LookupCase& c)
+    {
+        EXPECT_EQ(module.loads, c.loads);
+        EXPECT_EQ(module.frees, c.loads);
+        EXPECT_EQ(module.badFrees, 0);
+        EXPECT_EQ(module.ipNetCalls, c.calls);
+        if (c.calls > 0) {
+            // The first call only learns the size.
+            EXPECT_EQ(module.ipNetSizesIn.front(), 0u);
+        }
+    }
 };
 
+// The query alone: its result and what it reports, with no box shown.
+TEST_P(GetMacAddressTest, QueryReturnsResultAndReports)
+{
+    const LookupCase& c = GetParam();
+    script(c);
+
+    const remote_lookup::MacQuery query = remote_lookup::QueryMacAddress(c.address);
+
+    EXPECT_EQ(query.mac, c.result);
+    EXPECT_EQ(query.reports, textsOf(c.boxes));
+    EXPECT_TRUE(presenter.boxes.empty());
+    expectModuleUse(c);
+}
+
+// The member: the same result, each report as a box in its order, and no member left holding
+// the released module or its entry point.
 TEST_P(GetMacAddressTest, MessagesResultAndModule)
 {
     const LookupCase& c = GetParam();
-    module.rows = c.rows;
-    module.ipNetStatus = c.statuses;
-    module.growAfterFirstCall = c.grow;
-    module.missingModule = c.missingModule;
-    module.missingGetIpNetTable = c.missingEntryPoint;
+    script(c);
 
     LookupProbe dlg;
     const CString result = dlg.GetMacAddress(CString(c.address));
 
     EXPECT_EQ(result.str(), c.result);
-    EXPECT_EQ(presenter.texts(), c.boxes);
-    EXPECT_EQ(module.loads, c.loads);
-    EXPECT_EQ(module.frees, c.loads);
-    EXPECT_EQ(module.badFrees, 0);
-    EXPECT_EQ(module.ipNetCalls, c.calls);
-    if (c.calls > 0) {
-        // The first call only learns the size.
-        EXPECT_EQ(module.ipNetSizesIn.front(), 0u);
-    }
+    EXPECT_EQ(presenter.texts(), textsOf(c.boxes));
+    for (const auto& box : presenter.boxes)
+        EXPECT_EQ(box.type & 0xF, UINT(MB_OK));
+    expectModuleUse(c);
+    EXPECT_EQ(dlg.m_hIpHlpApi, nullptr);
+    EXPECT_EQ(dlg.m_pfnGetIpNetTable, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GetMacAddressTest, testing::ValuesIn(kCases),
@@ -153,18 +229,6 @@ TEST_F(GetMacAddressTest, LoopbackWritesNoMember)
     EXPECT_TRUE(module.symbolsAsked.empty());
 }
 
-std::string systemText(DWORD code)
-{
-    char* text = nullptr;
-    const DWORD n = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
-        code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
-    std::string s = n != 0 && text != nullptr ? std::string(text) : std::string();
-    if (text != nullptr)
-        LocalFree(text);
-    return s;
-}
-
 class ProbeSystemTextTest : public testing::TestWithParam<DWORD> {
 protected:
     qntest::RecordingPresenter presenter;
@@ -184,7 +248,8 @@ TEST_P(ProbeSystemTextTest, ShowsTheTextOfTheReturnedStatus)
     ws::WSASetLastError(ws::WSAHOST_NOT_FOUND);
     LookupProbe dlg;
     EXPECT_EQ(dlg.GetMacAddress(CString(kHost)).str(), "");
-    EXPECT_EQ(presenter.texts(), std::vector<std::string>{expected});
+    // The fetch, given the size the failed probe left (0), then names its own refusal.
+    EXPECT_EQ(presenter.texts(), (std::vector<std::string>{expected, systemText(ERROR_INSUFFICIENT_BUFFER)}));
     EXPECT_EQ(module.ipNetCalls, 2);
     EXPECT_EQ(module.loads, 1);
     EXPECT_EQ(module.frees, 1);
@@ -194,6 +259,35 @@ TEST_P(ProbeSystemTextTest, ShowsTheTextOfTheReturnedStatus)
 INSTANTIATE_TEST_SUITE_P(Statuses, ProbeSystemTextTest,
                          testing::Values(ERROR_NETLINK_SOCKET, ERROR_NETLINK_IO, ERROR_NETLINK_REPLY,
                                          ERROR_NETLINK_BUSY, ERROR_NO_DATA));
+
+class FetchSystemTextTest : public testing::TestWithParam<DWORD> {
+protected:
+    qntest::RecordingPresenter presenter;
+    FakeIpHelper module;
+};
+
+// A fetch that fails with anything but 50 or 87 names its status, so the Find's success note
+// never stands over an empty MAC without a word of why.
+TEST_P(FetchSystemTextTest, ShowsTheTextOfTheReturnedStatus)
+{
+    const DWORD status = GetParam();
+    const std::string expected = systemText(status);
+    ASSERT_FALSE(expected.empty()) << "the message table has no text for " << status;
+
+    module.rows = {kHostRow};
+    module.ipNetStatus = {std::nullopt, status};
+    ws::WSASetLastError(0);
+    const remote_lookup::MacQuery query = remote_lookup::QueryMacAddress(kHost);
+    EXPECT_EQ(query.mac, "");
+    EXPECT_EQ(query.reports, std::vector<std::string>{expected});
+    EXPECT_EQ(module.ipNetCalls, 2);
+    EXPECT_EQ(module.frees, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, FetchSystemTextTest,
+                         testing::Values(ERROR_INSUFFICIENT_BUFFER, ERROR_NETLINK_SOCKET, ERROR_NETLINK_IO,
+                                         ERROR_NETLINK_REPLY, ERROR_NETLINK_BUSY, ERROR_NO_DATA,
+                                         ERROR_BUFFER_OVERFLOW));
 
 // A module whose probe fails but claims more room than the first block has; the fetch then
 // fills all the room it was told about.

@@ -1,6 +1,5 @@
-// The MAC text and the neighbour-table search on crafted table buffers.
+// The neighbour-table search on crafted table buffers.
 #include "remote_lookup/ip_net_table.h"
-#include "remote_lookup/mac_text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +11,8 @@
 namespace {
 
 using remote_lookup::FindNeighbour;
-using remote_lookup::FormatMacText;
 using remote_lookup::HasHardwareAddress;
 using remote_lookup::IpNetTableBuffer;
-
-struct MacCase {
-    const char* name;
-    std::array<BYTE, 8> bytes;
-    const char* text;
-};
-
-class MacTextTest : public testing::TestWithParam<MacCase> {};
-
-TEST_P(MacTextTest, SixBytesAsLowercaseHexPairs)
-{
-    const MacCase& c = GetParam();
-    const CString text = FormatMacText(c.bytes.data());
-    EXPECT_EQ(text.str(), c.text);
-    EXPECT_EQ(text.GetLength(), 27);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Bytes, MacTextTest,
-    testing::Values(
-        MacCase{"mixed", {0x02, 0x1A, 0x0B, 0xFF, 0x00, 0x7E}, "02 - 1a - 0b - ff - 00 - 7e"},
-        MacCase{"below_0x10", {0x00, 0x01, 0x09, 0x0A, 0x0F, 0x05}, "00 - 01 - 09 - 0a - 0f - 05"},
-        MacCase{"above_0x9f", {0xA0, 0xBC, 0xDE, 0xF0, 0xFE, 0x9F}, "a0 - bc - de - f0 - fe - 9f"},
-        MacCase{"bytes_after_six_ignored", {1, 2, 3, 4, 5, 6, 0xAA, 0xBB}, "01 - 02 - 03 - 04 - 05 - 06"}),
-    [](const testing::TestParamInfo<MacCase>& info) { return std::string(info.param.name); });
 
 MIB_IPNETROW makeRow(DWORD addr, std::array<BYTE, 6> mac, DWORD len = 6, DWORD type = MIB_IPNET_TYPE_DYNAMIC)
 {
