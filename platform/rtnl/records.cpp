@@ -1,0 +1,19 @@
+// The records' derived facts.
+#include "platform/rtnl/records.h"
+
+#include <linux/neighbour.h>
+#include <linux/rtnetlink.h>
+
+namespace platform::rtnl {
+
+bool Neighbour::router() const
+{
+    return (flags & NTF_ROUTER) != 0;
+}
+
+bool Route::local() const
+{
+    return type == RTN_LOCAL;
+}
+
+}  // namespace platform::rtnl
