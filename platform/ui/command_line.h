@@ -1,0 +1,28 @@
+// What the programs answer on their command line, and the display check, before the toolkit starts.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+
+struct ResourceModule;
+
+namespace platform::ui {
+
+// The environment variables that decide whether the toolkit can open a display; null when unset.
+struct DisplayEnvironment {
+    const char* display = nullptr;         // DISPLAY
+    const char* waylandDisplay = nullptr;  // WAYLAND_DISPLAY
+    const char* qpaPlatform = nullptr;     // QT_QPA_PLATFORM
+};
+
+DisplayEnvironment displayEnvironmentFromProcess();
+
+// The exit status when the program ends here: 0 after --help or --version, 2 for any other
+// argument, 1 when no display can be opened. Nothing when the program goes on to its dialogs.
+// program is the executable's base name; name and version come from the version block.
+[[nodiscard]] std::optional<int> answerBeforeStart(int argc, const char* const* argv, const char* program,
+                                                   const ResourceModule& resources,
+                                                   const DisplayEnvironment& environment, std::FILE* out,
+                                                   std::FILE* err);
+
+}  // namespace platform::ui

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Both programs answer --help and --version, refuse other arguments, and end with one clear line
+instead of an abort when there is no display to open; all before the toolkit starts."""
+
+import os
+import subprocess
+import sys
+import time
+
+build_bin, project_version = sys.argv[1], sys.argv[2]
+
+# program file -> the name its version block gives
+PROGRAMS = {"quistral": "Quistral", "nembrin": "Nembrin"}
+DISPLAY_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
+NO_DISPLAY = {}
+failures = []
+
+
+def environment(extra):
+    env = {k: v for k, v in os.environ.items() if k not in DISPLAY_VARS}
+    env.update(extra)
+    return env
+
+
+def run(path, args, extra_env):
+    try:
+        return subprocess.run([path, *args], env=environment(extra_env), capture_output=True, text=True,
+                              timeout=15)
+    except subprocess.TimeoutExpired as e:
+        # It went on to show a window instead of answering.
+        return subprocess.CompletedProcess(e.cmd, "timed out", e.stdout or "", e.stderr or "")
+
+
+def expect(label, condition, detail):
+    if not condition:
+        failures.append(f"{label}: {detail}")
+
+
+def usage(program):
+    return f"Usage: {program} [--help | --version]\n"
+
+
+def check_case(program, name, label, args, env, status, stdout, stderr):
+    """stdout/stderr: a function of the text that says what is wrong with it, or None."""
+    path = os.path.join(build_bin, program)
+    p = run(path, args, env)
+    label = f"{program} {label}"
+    expect(label, p.returncode == status, f"status {p.returncode}, expected {status} (stderr: {p.stderr!r})")
+    for stream, text, judge in (("stdout", p.stdout, stdout), ("stderr", p.stderr, stderr)):
+        verdict = judge(text)
+        expect(label, verdict is None, f"{stream} {text!r}: {verdict}")
+
+
+def empty(text):
+    return None if text == "" else "expected nothing"
+
+
+def exactly(expected):
+    return lambda text: None if text == expected else f"expected {expected!r}"
+
+
+def help_text(program, name):
+    def judge(text):
+        if not text.startswith(usage(program)):
+            return "does not start with the usage line"
+        for part in ("--help", "--version", f"{program}-cli", name):
+            if part not in text:
+                return f"does not mention {part}"
+        return None
+    return judge
+
+
+def refusal(program, what):
+    def judge(text):
+        if what not in text:
+            return f"does not say {what!r}"
+        if usage(program) not in text:
+            return "has no usage line"
+        return None
+    return judge
+
+
+def no_display(program):
+    def judge(text):
+        lines = text.splitlines()
+        if len(lines) != 1:
+            return "expected exactly one line"
+        line = lines[0]
+        if not line.startswith(f"{program}: cannot open a display: "):
+            return "does not say that no display can be opened"
+        if not line.endswith(f"; for a terminal use {program}-cli"):
+            return "does not point to the command-line tool"
+        return None
+    return judge
+
+
+for program, name in PROGRAMS.items():
+    cases = [
+        # label, arguments, environment, status, stdout, stderr
+        ("--help", ["--help"], {"DISPLAY": ":9999"}, 0, help_text(program, name), empty),
+        ("--help without a display", ["--help"], NO_DISPLAY, 0, help_text(program, name), empty),
+        ("--version", ["--version"], {"QT_QPA_PLATFORM": "offscreen"}, 0,
+         exactly(f"{name} {project_version}\n"), empty),
+        ("--version without a display", ["--version"], NO_DISPLAY, 0,
+         exactly(f"{name} {project_version}\n"), empty),
+        ("an unknown option", ["--bogus"], {"DISPLAY": ":9999"}, 2, empty, refusal(program, "'--bogus'")),
+        ("a toolkit option", ["-platform", "offscreen"], NO_DISPLAY, 2, empty, refusal(program, "'-platform'")),
+        ("a file name", ["hosts.txt"], NO_DISPLAY, 2, empty, refusal(program, "'hosts.txt'")),
+        ("an empty argument", [""], NO_DISPLAY, 2, empty, refusal(program, "''")),
+        ("--help with more", ["--help", "extra"], NO_DISPLAY, 2, empty, refusal(program, "--help")),
+        ("--version twice", ["--version", "--version"], NO_DISPLAY, 2, empty, refusal(program, "--version")),
+        ("no display", [], NO_DISPLAY, 1, empty, no_display(program)),
+        ("empty display variables", [], {"DISPLAY": "", "WAYLAND_DISPLAY": "", "QT_QPA_PLATFORM": ""}, 1,
+         empty, no_display(program)),
+    ]
+    for case in cases:
+        check_case(program, name, *case)
+
+    # A platform chosen by name starts the program even without a display: it keeps running.
+    path = os.path.join(build_bin, program)
+    proc = subprocess.Popen([path], env=environment({"QT_QPA_PLATFORM": "offscreen"}),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        time.sleep(1.5)
+        expect(f"{program} offscreen", proc.poll() is None,
+               f"ended with {proc.returncode} instead of showing its dialog")
+    finally:
+        proc.terminate()
+        try:
+            proc.communicate(timeout=10)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.communicate()
+
+for f in failures:
+    print("FAIL:", f)
+if failures:
+    sys.exit(1)
+print("PASS")
