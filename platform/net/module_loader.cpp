@@ -1,6 +1,8 @@
 // Run-time binding of the modules we ship, by absolute path from the running program.
 #include "platform/net/module.h"
 
+#include "platform/net/module_file.h"
+
 #include <dlfcn.h>
 #include <strings.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <string>
 #include <system_error>
 
 namespace platform {
@@ -38,16 +41,26 @@ public:
         const std::string path = modulePath(name);
         if (path.empty())
             return nullptr;
-        std::error_code error;
-        if (!std::filesystem::exists(path, error))
+        OpenedModule opened = openModuleFile(path);
+        if (opened.missing)
             return nullptr;
-        void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!opened.file) {
+            std::fprintf(stderr, "cannot load module %s: %s\n", path.c_str(), opened.problem.c_str());
+            return nullptr;
+        }
+        // Loading the descriptor that was checked leaves no moment to put another file at the path.
+        const std::string checked = "/proc/self/fd/" + std::to_string(opened.file.get());
+        void* handle = ::dlopen(checked.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle == nullptr) {
             std::fprintf(stderr, "cannot load module %s: %s\n", path.c_str(), ::dlerror());
             return nullptr;
         }
         std::lock_guard lock(mutex_);
-        ++open_[handle];
+        Open& open = open_[handle];
+        // The loader knows an object by the name it was opened by: while it stays loaded, that
+        // descriptor stays open, so no other file is opened under the same name meanwhile.
+        if (open.count++ == 0)
+            open.file = std::move(opened.file);
         return static_cast<HMODULE>(handle);
     }
 
@@ -60,13 +73,16 @@ public:
 
     BOOL release(HMODULE module) override
     {
+        FileDescriptor file;
         {
             std::lock_guard lock(mutex_);
             const auto it = open_.find(module);
             if (it == open_.end())
                 return FALSE;
-            if (--it->second == 0)
+            if (--it->second.count == 0) {
+                file = std::move(it->second.file);
                 open_.erase(it);
+            }
         }
         if (::dlclose(module) != 0) {
             std::fprintf(stderr, "cannot release module: %s\n", ::dlerror());
@@ -76,6 +92,11 @@ public:
     }
 
 private:
+    struct Open {
+        int count = 0;
+        FileDescriptor file;
+    };
+
     bool isOpen(HMODULE module)
     {
         std::lock_guard lock(mutex_);
@@ -83,7 +104,7 @@ private:
     }
 
     std::mutex mutex_;
-    std::map<void*, int> open_;
+    std::map<void*, Open> open_;
 };
 
 SystemLoader& systemLoader()

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """The installed programs find their IP Helper module in the install tree, and say "Unable to link
-to module" once that file is gone."""
+to module" once that file is cut short (an interrupted install) and once it is gone."""
 
 import argparse
 import os
+import struct
 import subprocess
 import sys
 
@@ -57,27 +58,52 @@ def body(args):
         nembrin_run(stack, display, lan, installed_nembrin, work, a11y, failures,
                     "installed nembrin, module present", [h.mac_text(m) for m in lan_links], None)
 
-        for m in modules:
-            os.remove(os.path.join(module_dir, m))
-        nembrin_run(stack, display, lan, installed_nembrin, work, a11y, failures,
-                    "installed nembrin, module removed", [], "Unable to link to module")
-        with h.contextlib.ExitStack() as case:
-            try:
-                q = Quistral(case, display, lan, installed, work, a11y)
-                q.find_by_ip("198.51.100.20")
-                outcome = q.outcome(("", "", ""))
-                h.check_equal(outcome[0], "box", "installed, module removed: a message box")
-                h.check_equal(outcome[2], ["Unable to link to module"], "installed, module removed: message")
-                q.close_box(outcome[1])
-                h.check_equal(q.outcome(("", "", ""))[0], "results", "installed, module removed: the Find still ends")
-                got = q.copy_results(by="click")
-                h.check_equal(got, ("", "installed-peer.example", "198.51.100.20"),
-                              "installed, module removed: (MAC, host, IP)")
-                q.close("installed, module removed")
-                h.log(f"ok: module removed: box shown, results {got}")
-            except h.Failure as e:
-                failures.append(str(e))
+        for damage in ("cut short", "removed"):
+            for m in modules:
+                path = os.path.join(module_dir, m)
+                if damage == "removed":
+                    os.remove(path)
+                else:
+                    os.truncate(path, inside_code(path))
+            label = f"installed, module {damage}"
+            nembrin_run(stack, display, lan, installed_nembrin, work, a11y, failures,
+                        f"installed nembrin, module {damage}", [], "Unable to link to module")
+            quistral_unlinked(display, lan, installed, work, a11y, failures, label)
     return run
+
+
+def inside_code(path):
+    """An offset one page into the module's executable segment: cut there, the file ends inside
+    pages that the loader maps (a 64-bit little-endian ELF object)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    h.check(data[:4] == b"\x7fELF" and data[4] == 2 and data[5] == 1, f"{path} is not a 64-bit LSB ELF file")
+    phoff, = struct.unpack_from("<Q", data, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x36)
+    for i in range(phnum):
+        p_type, p_flags, p_offset, _, _, p_filesz = struct.unpack_from("<IIQQQQ", data, phoff + i * phentsize)
+        if p_type == 1 and p_flags & 1 and p_filesz > 2 * 4096:
+            return p_offset + 4096
+    raise h.Failure(f"{path} has no executable segment of several pages")
+
+
+def quistral_unlinked(display, lan, installed, work, a11y, failures, label):
+    """A Find says that the module cannot be linked, then still ends with the host's name and address."""
+    with h.contextlib.ExitStack() as case:
+        try:
+            q = Quistral(case, display, lan, installed, work, a11y)
+            q.find_by_ip("198.51.100.20")
+            outcome = q.outcome(("", "", ""))
+            h.check_equal(outcome[0], "box", f"{label}: a message box")
+            h.check_equal(outcome[2], ["Unable to link to module"], f"{label}: message")
+            q.close_box(outcome[1])
+            h.check_equal(q.outcome(("", "", ""))[0], "results", f"{label}: the Find still ends")
+            got = q.copy_results(by="click")
+            h.check_equal(got, ("", "installed-peer.example", "198.51.100.20"), f"{label}: (MAC, host, IP)")
+            q.close(label)
+            h.log(f"ok: {label}: box shown, results {got}")
+        except h.Failure as e:
+            failures.append(str(e))
 
 
 def nembrin_run(stack, display, lan, path, work, a11y, failures, label, lines, box_text):

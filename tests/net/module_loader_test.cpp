@@ -1,20 +1,28 @@
 // Run-time binding: the module path from the program's own location, the entry points, stray
 // handles, and layouts of our own where the module is present, partial, broken, missing or
-// shadowed by decoys in the current directory and on the library search path.
+// shadowed by decoys in the current directory and on the library search path, or damaged.
 #include "platform/iphlpapi/iphlpapi.h"
 #include "platform/net/module.h"
 
+#include <elf.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +105,7 @@ void placeDecoys(const fs::path& dir)
 
 struct ProbeRun {
     int exitStatus = -1;
+    int signal = 0;  // the signal that ended it, 0 when it exited
     std::map<std::string, std::string> values;
 };
 
@@ -115,6 +124,7 @@ ProbeRun runProbe(const fs::path& program, const fs::path& cwd, const std::strin
         if (::chdir(cwd.c_str()) != 0 || ::dup2(writeEnd.get(), STDOUT_FILENO) < 0)
             ::_exit(126);
         ::setenv("LD_LIBRARY_PATH", libraryPath.c_str(), 1);
+        ::alarm(30);  // a probe stuck in the loader ends instead of hanging the test
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -134,6 +144,7 @@ ProbeRun runProbe(const fs::path& program, const fs::path& cwd, const std::strin
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     std::istringstream lines(output);
     for (std::string line; std::getline(lines, line);) {
         const auto eq = line.find('=');
@@ -237,22 +248,34 @@ struct LayoutCase {
     DWORD expectStatus;
 };
 
-class ModuleLayout : public ::testing::TestWithParam<LayoutCase> {};
-
 // A copy of the probe program in a tree of our own, so that the module beside it is ours to choose.
-TEST_P(ModuleLayout, LoadsOnlyTheModuleBesideTheProgram)
-{
-    const LayoutCase& c = GetParam();
+struct ProbeTree {
+    ProbeTree()
+    {
+        fs::create_directories(bin);
+        fs::create_directories(module.parent_path());
+        fs::create_directories(cwd);
+        fs::copy_file(QN_PROBE, program);
+        fs::permissions(program, fs::perms::owner_all);
+    }
     TempDir temp;
     const fs::path bin = temp.path() / "prefix" / "bin";
     const fs::path program = bin / "net_module_probe";
     const fs::path module = expectedModulePath(bin);
     const fs::path cwd = temp.path() / "cwd";
-    fs::create_directories(bin);
-    fs::create_directories(module.parent_path());
-    fs::create_directories(cwd);
-    fs::copy_file(QN_PROBE, program);
-    fs::permissions(program, fs::perms::owner_all);
+};
+
+class ModuleLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ModuleLayout, LoadsOnlyTheModuleBesideTheProgram)
+{
+    const LayoutCase& c = GetParam();
+    ProbeTree tree;
+    const TempDir& temp = tree.temp;
+    const fs::path& bin = tree.bin;
+    const fs::path& program = tree.program;
+    const fs::path& module = tree.module;
+    const fs::path& cwd = tree.cwd;
 
     switch (c.module) {
     case ModuleFile::None:
@@ -302,6 +325,199 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"missing_with_decoys", ModuleFile::None, true, false, "", 0},
                       LayoutCase{"not_an_object", ModuleFile::NotAnObject, false, false, "", 0},
                       LayoutCase{"not_an_object_with_decoys", ModuleFile::NotAnObject, true, false, "", 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The real module's bytes, and where its ELF structures lie in them.
+struct ModuleImage {
+    std::vector<char> bytes;
+    Elf64_Ehdr header{};
+    std::vector<Elf64_Phdr> segments;
+
+    static ModuleImage real()
+    {
+        ModuleImage image;
+        std::ifstream in(QN_REAL_MODULE, std::ios::binary);
+        image.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (image.bytes.size() < sizeof image.header)
+            throw std::runtime_error("the built module is too short to be one");
+        std::memcpy(&image.header, image.bytes.data(), sizeof image.header);
+        for (std::size_t i = 0; i < image.header.e_phnum; ++i) {
+            Elf64_Phdr segment{};
+            std::memcpy(&segment, image.bytes.data() + image.header.e_phoff + i * sizeof segment, sizeof segment);
+            image.segments.push_back(segment);
+        }
+        return image;
+    }
+
+    // An offset in the middle of the loadable segment that lies furthest into the file, past its
+    // first page, so that the part cut off is whole pages that the loader maps.
+    std::size_t insideLastLoadableSegment() const
+    {
+        const Elf64_Phdr* last = nullptr;
+        for (const Elf64_Phdr& segment : segments)
+            if (segment.p_type == PT_LOAD && segment.p_filesz > 0 && (!last || segment.p_offset > last->p_offset))
+                last = &segment;
+        if (!last)
+            throw std::runtime_error("the built module has no loadable segment");
+        return std::size_t(last->p_offset + last->p_filesz / 2);
+    }
+
+    // An offset inside the loadable segment that holds the code, well before the file's end.
+    std::size_t insideCode() const
+    {
+        for (const Elf64_Phdr& segment : segments)
+            if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X) && segment.p_filesz > 2 * 4096)
+                return std::size_t(segment.p_offset + 4096);
+        throw std::runtime_error("the built module has no code segment of several pages");
+    }
+
+    void write(const fs::path& to, std::size_t length) const
+    {
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(std::min(length, bytes.size())));
+    }
+    void write(const fs::path& to) const { write(to, bytes.size()); }
+};
+
+static_assert(sizeof(void*) == 8, "the damaged-module cases read the real module as a 64-bit object");
+
+struct DamageCase {
+    const char* label;
+    std::function<void(const ModuleImage&, const fs::path& module, const fs::path& scratch)> make;
+    bool expectLoaded;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out)
+{
+    *out << c.label;
+}
+
+class DamagedModule : public ::testing::TestWithParam<DamageCase> {};
+
+// A module that cannot be loaded gives a null handle: the probe ends normally, having loaded nothing.
+TEST_P(DamagedModule, IsRefusedBeforeItIsMapped)
+{
+    const DamageCase& c = GetParam();
+    static const ModuleImage image = ModuleImage::real();
+    ProbeTree tree;
+    const fs::path scratch = tree.temp.path() / "scratch";
+    fs::create_directories(scratch);
+    c.make(image, tree.module, scratch);
+
+    const ProbeRun run = runProbe(tree.program, tree.cwd, "");
+    ASSERT_EQ(run.signal, 0) << "the probe was killed by signal " << run.signal << " (" << ::strsignal(run.signal)
+                             << ")";
+    ASSERT_EQ(run.exitStatus, 0);
+    const auto value = [&](const std::string& key) {
+        const auto it = run.values.find(key);
+        return it != run.values.end() ? it->second : std::string("<absent>");
+    };
+    EXPECT_EQ(value("loaded"), c.expectLoaded ? "1" : "0");
+    if (c.expectLoaded) {
+        EXPECT_EQ(value("GetIpNetTable"), "1");
+        EXPECT_EQ(value("GetAdaptersInfo"), "1");
+        EXPECT_EQ(value("status"), std::to_string(ERROR_INVALID_PARAMETER));
+        EXPECT_EQ(value("freed"), "1");
+    } else {
+        EXPECT_EQ(value("GetIpNetTable"), "<absent>");
+    }
+}
+
+void cutAt(const ModuleImage& image, const fs::path& module, std::size_t length)
+{
+    ASSERT_LT(length, image.bytes.size());
+    image.write(module, length);
+}
+
+// The real module with one byte of its ELF header changed.
+void patched(const ModuleImage& image, const fs::path& module, std::size_t offset, unsigned char value)
+{
+    ModuleImage copy = image;
+    copy.bytes.at(offset) = char(value);
+    copy.write(module);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedModule,
+    ::testing::Values(
+        DamageCase{"complete", [](const ModuleImage& m, const fs::path& module, const fs::path&) { m.write(module); },
+                   true},
+        DamageCase{"link_to_a_complete_module",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path& scratch) {
+                       m.write(scratch / "iphlpapi.so");
+                       fs::create_symlink(scratch / "iphlpapi.so", module);
+                   },
+                   true},
+        DamageCase{"empty", [](const ModuleImage&, const fs::path& module, const fs::path&) { std::ofstream{module}; },
+                   false},
+        DamageCase{"cut_inside_the_elf_header",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) { cutAt(m, module, 20); }, false},
+        DamageCase{"cut_after_the_elf_header",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       cutAt(m, module, sizeof(Elf64_Ehdr));
+                   },
+                   false},
+        DamageCase{"cut_inside_the_program_headers",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       cutAt(m, module, std::size_t(m.header.e_phoff + sizeof(Elf64_Phdr) + 8));
+                   },
+                   false},
+        DamageCase{"cut_inside_the_code",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       cutAt(m, module, m.insideCode());
+                   },
+                   false},
+        DamageCase{"cut_inside_the_last_loadable_segment",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       cutAt(m, module, m.insideLastLoadableSegment());
+                   },
+                   false},
+        DamageCase{"cut_inside_the_section_headers",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       cutAt(m, module, std::size_t(m.header.e_shoff + 8));
+                   },
+                   false},
+        DamageCase{"another_architecture",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       ModuleImage copy = m;
+                       const Elf64_Half other = m.header.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+                       std::memcpy(copy.bytes.data() + offsetof(Elf64_Ehdr, e_machine), &other, sizeof other);
+                       copy.write(module);
+                   },
+                   false},
+        DamageCase{"the_other_word_size",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       patched(m, module, EI_CLASS, ELFCLASS32);
+                   },
+                   false},
+        DamageCase{"the_other_byte_order",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       patched(m, module, EI_DATA, ELFDATA2MSB);
+                   },
+                   false},
+        DamageCase{"a_program_not_a_shared_object",
+                   [](const ModuleImage& m, const fs::path& module, const fs::path&) {
+                       patched(m, module, offsetof(Elf64_Ehdr, e_type), ET_EXEC);
+                   },
+                   false},
+        DamageCase{"a_directory",
+                   [](const ModuleImage&, const fs::path& module, const fs::path&) { fs::create_directory(module); },
+                   false},
+        DamageCase{"a_dangling_link",
+                   [](const ModuleImage&, const fs::path& module, const fs::path& scratch) {
+                       fs::create_symlink(scratch / "gone.so", module);
+                   },
+                   false},
+        DamageCase{"a_link_to_a_directory",
+                   [](const ModuleImage&, const fs::path& module, const fs::path& scratch) {
+                       fs::create_symlink(scratch, module);
+                   },
+                   false},
+        DamageCase{"a_fifo",
+                   [](const ModuleImage&, const fs::path& module, const fs::path&) {
+                       ASSERT_EQ(::mkfifo(module.c_str(), 0600), 0);
+                   },
+                   false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
