@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStringList>
 #include <QValidator>
 
@@ -32,11 +35,9 @@ public:
 
 }  // namespace
 
-IpAddressControl::IpAddressControl(QWidget* parent) : QFrame(parent)
+IpAddressControl::IpAddressControl(QWidget* parent) : QWidget(parent)
 {
-    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 1, 2, 1);
     layout->setSpacing(0);
@@ -65,6 +66,20 @@ IpAddressControl::IpAddressControl(QWidget* parent) : QFrame(parent)
     setFocusProxy(m_fields[0]);
 }
 
+void IpAddressControl::paintEvent(QPaintEvent*)
+{
+    // Drawn as the style draws an edit box: a frame panel drawn in logical pixels loses its top
+    // and left line where the control's origin falls between device pixels (scale 1.5).
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = rect();
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+}
+
 int IpAddressControl::indexOf(const QObject* field) const
 {
     for (int i = 0; i < 4; ++i)
@@ -89,7 +104,7 @@ bool IpAddressControl::eventFilter(QObject* watched, QEvent* event)
 {
     const int i = indexOf(watched);
     if (i < 0)
-        return QFrame::eventFilter(watched, event);
+        return QWidget::eventFilter(watched, event);
     QLineEdit* edit = m_fields[std::size_t(i)];
     if (event->type() == QEvent::FocusIn) {
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)

@@ -3,7 +3,7 @@
 
 #include "platform/windef.h"
 
-#include <QFrame>
+#include <QWidget>
 
 #include <array>
 
@@ -11,7 +11,7 @@ class QLineEdit;
 
 namespace platform::ui {
 
-class IpAddressControl : public QFrame {
+class IpAddressControl : public QWidget {
 public:
     explicit IpAddressControl(QWidget* parent);
 
@@ -26,6 +26,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int indexOf(const QObject* field) const;

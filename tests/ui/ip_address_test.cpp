@@ -1,10 +1,16 @@
-// The IP address control on the test template: typing, limits, blank fields, focus as one tab stop.
+// The IP address control on the test template: typing, limits, blank fields, focus as one tab stop;
+// and its frame at whole and fractional scale factors.
+#include "platform/ui/ip_address_control.h"
 #include "tests/support/ui/ui_support.h"
 #include "tests/ui/test_dialog.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
+
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -31,6 +37,34 @@ QLineEdit* field(const CWnd& dlg, int index)
 QLineEdit* focusedField(const CWnd& dlg)
 {
     return qobject_cast<QLineEdit*>(qntest::widgetOf(dlg)->focusWidget());
+}
+
+// How many frame pixels each side of a control shows, counted inward from the outermost device
+// pixel that the control covers whole, at the middle of the side: left, top, right, bottom.
+using EdgeProfile = std::array<int, 4>;
+
+EdgeProfile edgeProfile(const QImage& image, const QRect& logical, qreal scale, QRgb window)
+{
+    const int left = int(std::ceil(logical.x() * scale));
+    const int top = int(std::ceil(logical.y() * scale));
+    const int right = int(std::floor((logical.x() + logical.width()) * scale)) - 1;
+    const int bottom = int(std::floor((logical.y() + logical.height()) * scale)) - 1;
+    const int midX = (left + right) / 2;
+    const int midY = (top + bottom) / 2;
+    // A frame pixel is clearly darker than the dialog around it and the white inside.
+    const auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < qGray(window) - 40; };
+    const auto run = [&](int x, int y, int dx, int dy) {
+        int n = 0;
+        while (n < 6 && dark(x + n * dx, y + n * dy))
+            ++n;
+        return n;
+    };
+    return {run(left, midY, 1, 0), run(midX, top, 0, 1), run(right, midY, -1, 0), run(midX, bottom, 0, -1)};
+}
+
+QString profileText(const EdgeProfile& p)
+{
+    return QStringLiteral("left %1, top %2, right %3, bottom %4").arg(p[0]).arg(p[1]).arg(p[2]).arg(p[3]);
 }
 
 }  // namespace
@@ -173,6 +207,47 @@ private slots:
         typeKeys(dlg, typed);
         qntest::pressKey(dlg, Qt::Key_Tab, Qt::ShiftModifier);
         QCOMPARE(qntest::focusedControlId(dlg), IDC_T_NAME);
+    }
+
+    // Each side keeps its frame wherever the control's origin falls between device pixels; at whole
+    // scales the frame is the one an edit box draws at the same place.
+    void frameAtScale_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("origin");
+        for (qreal scale : {1.0, 1.5, 2.0})
+            for (int origin : {10, 11})
+                QTest::addRow("scale %.1f, origin %d", scale, origin) << scale << origin;
+    }
+
+    void frameAtScale()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(int, origin);
+        QWidget host;
+        host.resize(160, 80);
+        auto* address = new platform::ui::IpAddressControl(&host);
+        address->setGeometry(origin, origin, 121, 21);
+        address->setAddress(0xC0A80001u);
+        auto* edit = new QLineEdit(&host);
+        edit->setGeometry(origin, origin + 40, 121, 21);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        QImage image(QSize(int(std::ceil(host.width() * scale)), int(std::ceil(host.height() * scale))),
+                     QImage::Format_ARGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::magenta);
+        host.render(&image);
+        const QRgb window = host.palette().color(QPalette::Window).rgb();
+        const EdgeProfile got = edgeProfile(image, address->geometry(), scale, window);
+        const EdgeProfile edits = edgeProfile(image, edit->geometry(), scale, window);
+        const QString both = "the control: " + profileText(got) + "; an edit: " + profileText(edits);
+        for (int side = 0; side < 4; ++side)
+            QVERIFY2(got[std::size_t(side)] >= 1, qPrintable("a side without its frame; " + both));
+        // Between whole scales the style's antialiasing makes a line one pixel wider or narrower.
+        if (scale == std::floor(scale))
+            QVERIFY2(got == edits, qPrintable(both));
     }
 
     void enteringAFieldSelectsItsText()
