@@ -1,6 +1,7 @@
 // The programs' own command line and the display check, answered before the toolkit starts.
 #include "platform/ui/command_line.h"
 
+#include "platform/ui/qt_window.h"
 #include "platform/ui/resources.h"
 
 #include <cstdlib>
@@ -61,11 +62,6 @@ void printHelp(std::FILE* stream, const char* program, const std::string& name)
 
 }  // namespace
 
-DisplayEnvironment displayEnvironmentFromProcess()
-{
-    return {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM")};
-}
-
 std::optional<int> answerBeforeStart(int argc, const char* const* argv, const char* program,
                                      const ResourceModule& resources, const DisplayEnvironment& environment,
                                      std::FILE* out, std::FILE* err)
@@ -97,6 +93,14 @@ std::optional<int> answerBeforeStart(int argc, const char* const* argv, const ch
         return 1;
     }
     return std::nullopt;
+}
+
+std::optional<int> answerBeforeStart(int argc, const char* const* argv)
+{
+    const std::string program = exeBaseName();
+    const DisplayEnvironment environment{std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"),
+                                         std::getenv("QT_QPA_PLATFORM")};
+    return answerBeforeStart(argc, argv, program.c_str(), AfxProgramResources(), environment, stdout, stderr);
 }
 
 }  // namespace platform::ui

@@ -15,8 +15,6 @@ struct DisplayEnvironment {
     const char* qpaPlatform = nullptr;     // QT_QPA_PLATFORM
 };
 
-DisplayEnvironment displayEnvironmentFromProcess();
-
 // The exit status when the program ends here: 0 after --help or --version, 2 for any other
 // argument, 1 when no display can be opened. Nothing when the program goes on to its dialogs.
 // program is the executable's base name; name and version come from the version block.
@@ -24,5 +22,8 @@ DisplayEnvironment displayEnvironmentFromProcess();
                                                    const ResourceModule& resources,
                                                    const DisplayEnvironment& environment, std::FILE* out,
                                                    std::FILE* err);
+
+// The same for the running program: its file name, its resources, its environment, stdout and stderr.
+[[nodiscard]] std::optional<int> answerBeforeStart(int argc, const char* const* argv);
 
 }  // namespace platform::ui
