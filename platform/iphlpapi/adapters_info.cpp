@@ -65,7 +65,7 @@ IP_ADAPTER_INFO adapterRecord(const LinkRecord& link)
 DWORD getAdaptersInfo(RouteSource& source, PIP_ADAPTER_INFO buffer, PULONG size)
 {
     clearFailure();
-    if (buffer == nullptr || size == nullptr)
+    if (size == nullptr)
         return ERROR_INVALID_PARAMETER;
 
     std::vector<LinkRecord> links;
@@ -79,7 +79,8 @@ DWORD getAdaptersInfo(RouteSource& source, PIP_ADAPTER_INFO buffer, PULONG size)
     std::stable_sort(links.begin(), links.end(),
                      [](const LinkRecord& a, const LinkRecord& b) { return a.index < b.index; });
 
-    const std::size_t room = *size / sizeof(IP_ADAPTER_INFO);
+    // No buffer is no room, whatever the size claims: the call then only sizes the list.
+    const std::size_t room = buffer != nullptr ? *size / sizeof(IP_ADAPTER_INFO) : 0;
     const std::size_t filled = std::min(room, links.size());
     for (std::size_t i = 0; i < filled; ++i) {
         buffer[i] = adapterRecord(links[i]);

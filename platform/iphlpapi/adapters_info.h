@@ -19,6 +19,8 @@ namespace platform::iphlpapi {
 // the link has one, else "Ethernet" for Ethernet links and "Network" for the rest.
 [[nodiscard]] IP_ADAPTER_INFO adapterRecord(const LinkRecord& link);
 
+// A null buffer holds no record: with adapters, ERROR_BUFFER_OVERFLOW and *size set to what they
+// need. A null size: ERROR_INVALID_PARAMETER.
 [[nodiscard]] DWORD getAdaptersInfo(RouteSource& source, PIP_ADAPTER_INFO buffer, PULONG size);
 
 }  // namespace platform::iphlpapi

@@ -1,4 +1,4 @@
-// The neighbour table as the IP Helper call hands it out: sizing, order, copying.
+// The neighbour table as the IP Helper call hands it out: sizing, order, copying, kept rows.
 #include "platform/iphlpapi/ip_net_table.h"
 #include "platform/iphlpapi/failure_note.h"
 
@@ -18,39 +18,78 @@ std::uint64_t ipNetTableSize(std::uint64_t rows)
 
 namespace {
 
-// Writes rows straight into the caller's table while they fit and counts them all, so that
-// neither the size probe nor the fetch holds a copy of the table.
+// Writes rows straight into the caller's table while they fit. Once one does not, the rows move
+// to a block of their own, which an ERROR_INSUFFICIENT_BUFFER answer keeps; a call that fits
+// holds no copy of the table.
 class TableWriter final : public RowVisitor {
 public:
     TableWriter(std::uint8_t* rows, std::uint64_t room) : rows_(rows), room_(room) {}
-    void restart() override { count_ = 0; }
+    void restart() override
+    {
+        count_ = 0;
+        overflow_.clear();
+    }
     void row(const MIB_IPNETROW& row) override
     {
-        if (count_ < room_)
+        if (count_ < room_) {
             std::memcpy(rows_ + count_ * sizeof row, &row, sizeof row);
+        } else {
+            if (overflow_.empty() && count_ > 0) {
+                overflow_.resize(count_);
+                std::memcpy(overflow_.data(), rows_, count_ * sizeof row);
+            }
+            overflow_.push_back(row);
+        }
         ++count_;
     }
     [[nodiscard]] std::uint64_t count() const { return count_; }
+    // Every row, once they did not all fit.
+    [[nodiscard]] std::vector<MIB_IPNETROW> takeOverflow() { return std::move(overflow_); }
 
 private:
     std::uint8_t* rows_;
     std::uint64_t room_;
     std::uint64_t count_ = 0;
+    std::vector<MIB_IPNETROW> overflow_;
 };
+
+// The table's rows start past its count; they go beyond the declared one-element array.
+std::uint8_t* rowsOf(PMIB_IPNETTABLE table)
+{
+    return reinterpret_cast<std::uint8_t*>(table) + kIpNetTableHeaderSize;
+}
+
+DWORD finish(PMIB_IPNETTABLE table, std::uint64_t count, BOOL order)
+{
+    if (order) {
+        auto* first = reinterpret_cast<MIB_IPNETROW*>(rowsOf(table));
+        std::stable_sort(first, first + count, [](const MIB_IPNETROW& a, const MIB_IPNETROW& b) {
+            return ntohl(a.dwAddr) < ntohl(b.dwAddr);
+        });
+    }
+    table->dwNumEntries = static_cast<DWORD>(count);
+    return NO_ERROR;
+}
 
 }  // namespace
 
-DWORD getIpNetTable(RouteSource& source, PMIB_IPNETTABLE table, PULONG size, BOOL order)
+DWORD getIpNetTable(RouteSource& source, KeptRows& kept, PMIB_IPNETTABLE table, PULONG size, BOOL order)
 {
     clearFailure();
+    // Every call ends what the thread kept; only one that can take it all is answered from it.
+    std::optional<std::vector<MIB_IPNETROW>> keptRows = kept.take();
     if (size == nullptr)
         return ERROR_INVALID_PARAMETER;
+    if (keptRows && table != nullptr && *size >= ipNetTableSize(keptRows->size())) {
+        if (!keptRows->empty())
+            std::memcpy(rowsOf(table), keptRows->data(), keptRows->size() * sizeof(MIB_IPNETROW));
+        return finish(table, keptRows->size(), order);
+    }
+    keptRows.reset();
 
-    // Rows go past the declared one-element array, so they are placed by byte offset.
-    std::uint8_t* rows = table ? reinterpret_cast<std::uint8_t*>(table) + kIpNetTableHeaderSize : nullptr;
     const std::uint64_t room =
         table && *size >= kIpNetTableHeaderSize ? (*size - kIpNetTableHeaderSize) / sizeof(MIB_IPNETROW) : 0;
-    TableWriter writer(rows, room);
+    TableWriter writer(table ? rowsOf(table) : nullptr, room);
     if (auto error = source.neighbours(writer)) {
         noteFailure(*error);
         return toStatus(*error);
@@ -63,19 +102,12 @@ DWORD getIpNetTable(RouteSource& source, PMIB_IPNETTABLE table, PULONG size, BOO
     }
     if (*size < needed) {
         *size = static_cast<ULONG>(needed);
+        kept.keep(writer.takeOverflow());
         return ERROR_INSUFFICIENT_BUFFER;
     }
     if (table == nullptr)
         return ERROR_INVALID_PARAMETER;
-
-    if (order) {
-        auto* first = reinterpret_cast<MIB_IPNETROW*>(rows);
-        std::stable_sort(first, first + writer.count(), [](const MIB_IPNETROW& a, const MIB_IPNETROW& b) {
-            return ntohl(a.dwAddr) < ntohl(b.dwAddr);
-        });
-    }
-    table->dwNumEntries = static_cast<DWORD>(writer.count());
-    return NO_ERROR;
+    return finish(table, writer.count(), order);
 }
 
 }  // namespace platform::iphlpapi

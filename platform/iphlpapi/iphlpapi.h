@@ -50,10 +50,13 @@ using PIP_ADAPTER_INFO = IP_ADAPTER_INFO*;
 
 extern "C" {
 // Null pSize: ERROR_INVALID_PARAMETER. *pSize too small: ERROR_INSUFFICIENT_BUFFER with
-// *pSize set to the size needed. bOrder TRUE sorts rows by address.
+// *pSize set to the size needed; the rows read are then kept for the calling thread, and its
+// next call within 100 ms with room for them is answered from them. bOrder TRUE sorts rows by
+// address.
 DWORD GetIpNetTable(PMIB_IPNETTABLE pIpNetTable, PULONG pSize, BOOL bOrder);
 // Chains records from the buffer's start. More adapters than fit: the records that fit,
-// ERROR_BUFFER_OVERFLOW and *pOutBufLen set to what all need. None: ERROR_NO_DATA.
+// ERROR_BUFFER_OVERFLOW and *pOutBufLen set to what all need; a null pAdapterInfo has room for
+// none. None: ERROR_NO_DATA.
 DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen);
 }
 

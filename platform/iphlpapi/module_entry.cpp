@@ -2,6 +2,7 @@
 #include "platform/iphlpapi/adapters_info.h"
 #include "platform/iphlpapi/failure_note.h"
 #include "platform/iphlpapi/ip_net_table.h"
+#include "platform/iphlpapi/kept_rows.h"
 #include "platform/iphlpapi/route_source.h"
 
 #include <cstdio>
@@ -24,7 +25,7 @@ extern "C" {
 __attribute__((visibility("default"))) DWORD GetIpNetTable(PMIB_IPNETTABLE pIpNetTable, PULONG pSize, BOOL bOrder)
 {
     platform::iphlpapi::KernelRouteSource source;
-    return reported(platform::iphlpapi::getIpNetTable(source, pIpNetTable, pSize, bOrder));
+    return reported(platform::iphlpapi::getIpNetTable(source, platform::iphlpapi::moduleKeptRows(), pIpNetTable, pSize, bOrder));
 }
 
 __attribute__((visibility("default"))) DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen)

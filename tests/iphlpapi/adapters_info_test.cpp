@@ -1,7 +1,7 @@
 // GetAdaptersInfo's choice of links, records and chaining over a scripted source.
 #include "platform/iphlpapi/adapters_info.h"
 #include "platform/iphlpapi/failure_note.h"
-#include "tests/iphlpapi/fake_route_source.h"
+#include "tests/support/net/fake_route_source.h"
 
 #include <gtest/gtest.h>
 #include <linux/if_arp.h>
@@ -14,7 +14,7 @@
 namespace platform::iphlpapi {
 namespace {
 
-using qn_test::FakeRouteSource;
+using qntest::FakeRouteSource;
 
 constexpr ULONG kRecord = sizeof(IP_ADAPTER_INFO);
 constexpr std::uint8_t kCanary = 0xcd;
@@ -144,18 +144,49 @@ TEST(AdaptersInfoTest, NoAdaptersIsNoData)
     }
 }
 
-TEST(AdaptersInfoTest, NullPointersAreInvalid)
+TEST(AdaptersInfoTest, NullSizeIsInvalidWithoutAsking)
 {
     FakeRouteSource source;
     source.linkRecords = {ethernet(2)};
     AdapterBuffer buffer(16);
-    ULONG size = buffer.size;
-    EXPECT_EQ(getAdaptersInfo(source, nullptr, &size), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(getAdaptersInfo(source, buffer.first(), nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(getAdaptersInfo(source, nullptr, nullptr), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(size, buffer.size);
     EXPECT_EQ(source.calls, 0);
+    EXPECT_EQ(buffer.bytes[0], kCanary);
 }
+
+struct NullBufferCase {
+    const char* name;
+    std::vector<std::uint32_t> indexes;
+    ULONG sizeIn;  // bytes
+    DWORD status;
+    ULONG sizeAfter;  // bytes
+};
+
+void PrintTo(const NullBufferCase& c, std::ostream* out) { *out << c.name; }
+
+class AdaptersNullBufferTest : public ::testing::TestWithParam<NullBufferCase> {};
+
+// A null buffer asks for the size: it holds no record, whatever the size claims.
+TEST_P(AdaptersNullBufferTest, SizesTheList)
+{
+    const NullBufferCase& c = GetParam();
+    FakeRouteSource source;
+    source.linkRecords.push_back(loopback());
+    for (std::uint32_t index : c.indexes)
+        source.linkRecords.push_back(ethernet(index));
+    ULONG size = c.sizeIn;
+    EXPECT_EQ(getAdaptersInfo(source, nullptr, &size), c.status);
+    EXPECT_EQ(size, c.sizeAfter);
+    EXPECT_EQ(source.calls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AdaptersNullBufferTest,
+    ::testing::Values(NullBufferCase{"size_zero", {2, 3}, 0, ERROR_BUFFER_OVERFLOW, 2 * kRecord},
+                      NullBufferCase{"size_claims_room", {2, 3, 4}, 16 * kRecord, ERROR_BUFFER_OVERFLOW, 3 * kRecord},
+                      NullBufferCase{"no_adapters", {}, 0, ERROR_NO_DATA, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AdaptersInfoTest, SourceFailureGivesItsStatus)
 {
@@ -166,7 +197,7 @@ TEST(AdaptersInfoTest, SourceFailureGivesItsStatus)
     EXPECT_EQ(getAdaptersInfo(source, buffer.first(), &size), ERROR_NETLINK_SOCKET);
     EXPECT_EQ(lastFailure(), "cannot open netlink socket: Too many open files");
     EXPECT_EQ(buffer.bytes[0], kCanary);
-    EXPECT_EQ(getAdaptersInfo(source, nullptr, &size), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(getAdaptersInfo(source, buffer.first(), nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(lastFailure(), "") << "a refused call has no cause of its own";
 }
 

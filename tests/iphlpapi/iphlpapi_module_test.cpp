@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -342,6 +343,38 @@ TEST_F(IphlpapiModuleTest, TwentyAdaptersFillSixteen)
     std::vector<Adapter> expected = expectedAdapters(ns, links);
     expected.resize(16);
     EXPECT_EQ(list.adapters, expected);
+}
+
+// Rows kept by probes that no fetch followed, some on threads that have ended, go with the
+// module: it unloads, and nothing of theirs stays allocated (the sanitizer build checks that).
+TEST(IphlpapiModuleUnloadTest, KeptRowsNeitherPinTheModuleNorLeak)
+{
+    TestNamespace ns{"keep"};
+    TestNamespace peers{"keep-peers"};
+    ns.ip("link add qk0 address 02:00:5e:00:06:00 type veth peer name pqk0 netns " + peers.name());
+    ns.ipBatch({"neigh add 10.9.6.1 lladdr 02:aa:00:00:06:01 dev qk0 nud permanent",
+                "neigh add 10.9.6.2 lladdr 02:aa:00:00:06:02 dev qk0 nud permanent"});
+
+    void* handle = dlopen(QN_IPHLPAPI_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    const auto getIpNetTable = reinterpret_cast<PFNGETIPNETTABLE>(dlsym(handle, "GetIpNetTable"));
+    ASSERT_NE(getIpNetTable, nullptr);
+    const auto probe = [&] {
+        InNamespace inside(ns);
+        ULONG size = 0;
+        const DWORD status = getIpNetTable(nullptr, &size, FALSE);
+        EXPECT_EQ(status, ERROR_INSUFFICIENT_BUFFER);
+        EXPECT_EQ(size, kIpNetTableHeaderSize + 2 * sizeof(MIB_IPNETROW));
+    };
+    std::thread(probe).join();
+    std::thread(probe).join();
+    probe();
+
+    ASSERT_EQ(dlclose(handle), 0) << dlerror();
+    void* still = dlopen(QN_IPHLPAPI_MODULE_PATH, RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(still, nullptr) << "the module stayed loaded after its last handle was closed";
+    if (still != nullptr)
+        dlclose(still);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace qn_test {
+namespace qntest {
 
 class FakeRouteSource final : public platform::iphlpapi::RouteSource {
 public:
@@ -25,4 +25,4 @@ public:
 [[nodiscard]] MIB_IPNETROW ipNetRow(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d, DWORD index,
                                     DWORD type = MIB_IPNET_TYPE_DYNAMIC);
 
-}  // namespace qn_test
+}  // namespace qntest

@@ -1,9 +1,9 @@
 // Scripted route source for the logic tests.
-#include "tests/iphlpapi/fake_route_source.h"
+#include "tests/support/net/fake_route_source.h"
 
 #include <cstring>
 
-namespace qn_test {
+namespace qntest {
 
 using platform::iphlpapi::LinkRecord;
 using platform::iphlpapi::NetlinkError;
@@ -45,4 +45,4 @@ MIB_IPNETROW ipNetRow(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8
     return row;
 }
 
-}  // namespace qn_test
+}  // namespace qntest
