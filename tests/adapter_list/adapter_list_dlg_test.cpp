@@ -21,9 +21,9 @@
 
 namespace {
 
-std::vector<IP_ADAPTER_INFO> numbered(int count)
+std::vector<qntest::FakeIpHelper::Adapter> numbered(int count)
 {
-    std::vector<IP_ADAPTER_INFO> adapters;
+    std::vector<qntest::FakeIpHelper::Adapter> adapters;
     for (int i = 0; i < count; ++i)
         adapters.push_back(qntest::FakeIpHelper::adapter({0x02, 0x4E, 0x00, 0x00, 0x00, BYTE(i), 0x00, 0x00}));
     return adapters;

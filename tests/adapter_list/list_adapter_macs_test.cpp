@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,23 +22,24 @@ using nembrintest::WalkDlg;
 namespace {
 
 using Address = std::array<BYTE, 8>;
+using Adapter = qntest::FakeIpHelper::Adapter;
 
 struct Script {
-    std::vector<IP_ADAPTER_INFO> adapters;
+    std::vector<Adapter> adapters;
     std::optional<DWORD> status;  // forced status; records are still filled as far as they fit
     bool missingModule = false;
     bool missingEntry = false;
 };
 
-IP_ADAPTER_INFO adapter(Address address, UINT length = 6)
+Adapter adapter(Address address, UINT length = 6)
 {
     return qntest::FakeIpHelper::adapter(address, length);
 }
 
 // Adapter i carries 02-4e-00-00-hi-lo, so every line tells which record it came from.
-std::vector<IP_ADAPTER_INFO> numbered(int count)
+std::vector<Adapter> numbered(int count)
 {
-    std::vector<IP_ADAPTER_INFO> adapters;
+    std::vector<Adapter> adapters;
     for (int i = 0; i < count; ++i)
         adapters.push_back(adapter({0x02, 0x4E, 0x00, 0x00, BYTE(i >> 8), BYTE(i & 0xFF), 0x00, 0x00}));
     return adapters;
@@ -57,14 +59,14 @@ QStringList numberedLines(int count)
     return lines;
 }
 
-Script listed(std::vector<IP_ADAPTER_INFO> adapters)
+Script listed(std::vector<Adapter> adapters)
 {
     Script script;
     script.adapters = std::move(adapters);
     return script;
 }
 
-Script forced(std::vector<IP_ADAPTER_INFO> adapters, DWORD status)
+Script forced(std::vector<Adapter> adapters, DWORD status)
 {
     Script script = listed(std::move(adapters));
     script.status = status;
@@ -156,13 +158,10 @@ void tst_ListAdapterMacs::walk_data()
         << listed({adapter({0x01, 0x02, 0x03, 0x04, 0x05, 0x09, 0, 0})})
         << QStringList{"01 - 02 - 03 - 04 - 05 - 09"} << QStringList{};
 
-    // AddressLength is not read: every record gives six bytes.
-    QTest::addRow("address length 0 still gives six bytes")
-        << listed({adapter({0x02, 0x11, 0x22, 0x33, 0x44, 0x55, 0, 0}, 0)})
-        << QStringList{"02 - 11 - 22 - 33 - 44 - 55"} << QStringList{};
+    // AddressLength is not read: every record gives six bytes, zeros past a short address.
     QTest::addRow("address length 4 still gives six bytes")
         << listed({adapter({0x02, 0x11, 0x22, 0x33, 0x44, 0x55, 0, 0}, 4)})
-        << QStringList{"02 - 11 - 22 - 33 - 44 - 55"} << QStringList{};
+        << QStringList{"02 - 11 - 22 - 33 - 00 - 00"} << QStringList{};
     QTest::addRow("address length 8 gives its first six bytes")
         << listed({adapter({0x02, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77}, 8)})
         << QStringList{"02 - 11 - 22 - 33 - 44 - 55"} << QStringList{};
@@ -304,14 +303,15 @@ void tst_ListAdapterMacs::statusWithoutTextNamesTheCode()
 
 namespace {
 
-// A module whose adapter query links its records as the test says, so that a broken chain
-// can be offered to the walk.
+// A module whose adapter query fills and links its records as the test says, so that a broken
+// chain, or records that another platform fills, can be offered to the walk.
 constexpr int kNull = -1;      // Next null
 constexpr int kOutside = -2;   // Next past the caller's buffer
 constexpr int kMisaligned = -3;  // Next into the middle of the buffer's second record
 
 struct ChainScript {
     std::vector<int> next;  // per record: the index Next names, or one of the marks above
+    UINT addressLength = 6;  // of every record; the six address bytes are filled whatever it says
     int frees = 0;
 };
 ChainScript* g_chain = nullptr;
@@ -324,7 +324,12 @@ DWORD chainedGetAdaptersInfo(PIP_ADAPTER_INFO info, PULONG length)
     if (length == nullptr || *length < count * sizeof(IP_ADAPTER_INFO))
         return ERROR_INVALID_PARAMETER;
     for (std::size_t i = 0; i < count; ++i) {
-        info[i] = qntest::FakeIpHelper::adapter({0x02, 0x4E, 0x00, 0x00, 0x00, BYTE(i), 0x00, 0x00});
+        info[i] = IP_ADAPTER_INFO{};
+        const BYTE address[6] = {0x02, 0x4E, 0x00, 0x00, 0x00, BYTE(i)};
+        std::memcpy(info[i].Address, address, sizeof address);
+        info[i].AddressLength = g_chain->addressLength;
+        info[i].Index = DWORD(i + 1);
+        info[i].Type = MIB_IF_TYPE_ETHERNET;
         const int n = g_chain->next[i];
         if (n == kNull)
             info[i].Next = nullptr;
@@ -364,28 +369,34 @@ public:
 void tst_ListAdapterMacs::walkStaysInsideTheBuffer_data()
 {
     QTest::addColumn<QList<int>>("next");
+    QTest::addColumn<UINT>("addressLength");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::addRow("forward chain") << QList<int>{1, 2, kNull} << numberedLines(3);
-    QTest::addRow("chain that skips a record") << QList<int>{2, kNull, kNull} << QStringList{numberedLine(0), numberedLine(2)};
-    QTest::addRow("Next back to the first record ends the walk") << QList<int>{1, 0} << numberedLines(2);
-    QTest::addRow("Next to the record itself ends the walk") << QList<int>{0} << numberedLines(1);
-    QTest::addRow("Next outside the buffer ends the walk") << QList<int>{1, kOutside} << numberedLines(2);
-    QTest::addRow("Next into the middle of a record ends the walk") << QList<int>{kMisaligned, kNull}
+    QTest::addRow("forward chain") << QList<int>{1, 2, kNull} << 6u << numberedLines(3);
+    QTest::addRow("chain that skips a record") << QList<int>{2, kNull, kNull} << 6u
+                                               << QStringList{numberedLine(0), numberedLine(2)};
+    QTest::addRow("Next back to the first record ends the walk") << QList<int>{1, 0} << 6u << numberedLines(2);
+    QTest::addRow("Next to the record itself ends the walk") << QList<int>{0} << 6u << numberedLines(1);
+    QTest::addRow("Next outside the buffer ends the walk") << QList<int>{1, kOutside} << 6u << numberedLines(2);
+    QTest::addRow("Next into the middle of a record ends the walk") << QList<int>{kMisaligned, kNull} << 6u
                                                                     << numberedLines(1);
     QList<int> full;
     for (int i = 1; i < 16; ++i)
         full << i;
     full << kNull;
-    QTest::addRow("sixteen chained records") << full << numberedLines(16);
+    QTest::addRow("sixteen chained records") << full << 6u << numberedLines(16);
+    // AddressLength is not read: six bytes as the platform filled them.
+    QTest::addRow("address length 0 still gives six bytes") << QList<int>{1, kNull} << 0u << numberedLines(2);
+    QTest::addRow("address length 4 still gives six bytes") << QList<int>{1, kNull} << 4u << numberedLines(2);
 }
 
 void tst_ListAdapterMacs::walkStaysInsideTheBuffer()
 {
     QFETCH(QList<int>, next);
+    QFETCH(UINT, addressLength);
     QFETCH(QStringList, lines);
 
-    ChainScript script{std::vector<int>(next.begin(), next.end())};
+    ChainScript script{std::vector<int>(next.begin(), next.end()), addressLength};
     ChainLoader loader(script);
     qntest::RecordingPresenter presenter;
     WalkDlg dlg;

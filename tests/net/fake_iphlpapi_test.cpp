@@ -1,4 +1,5 @@
-// The scripted IP Helper fake that dialog tests rely on, reached as the programs reach it.
+// The IP Helper fake that dialog tests rely on, reached as the programs reach it: the module's
+// logic over scripted records, and the scripted statuses on top.
 #include "tests/support/net/fake_iphlpapi.h"
 
 #include "platform/net/module.h"
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(Parts, FakeIpHelperMissing,
                                            MissingCase{"both_entries", false, true, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(FakeIpHelperTable, DefaultSizingAndCopy)
+TEST(FakeIpHelperTable, UnscriptedCallsAreTheModules)
 {
     FakeIpHelper fake;
     fake.rows = {FakeIpHelper::row("10.0.0.9", {1, 2, 3, 4, 5, 6}),
@@ -88,6 +89,8 @@ TEST(FakeIpHelperTable, DefaultSizingAndCopy)
     auto small = tableBuffer(28);
     EXPECT_EQ(get(asTable(small), &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, 4u + 2 * 24);
+    // The probe's rows answer the fetch, as the module keeps them.
+    fake.rows.push_back(FakeIpHelper::row("10.0.0.5", {5, 5, 5, 5, 5, 5}));
     auto buffer = tableBuffer(size);
     EXPECT_EQ(get(asTable(buffer), &size, FALSE), NO_ERROR);
     EXPECT_EQ(size, 4u + 2 * 24);
@@ -97,6 +100,7 @@ TEST(FakeIpHelperTable, DefaultSizingAndCopy)
     EXPECT_EQ(asTable(buffer)->table[1].dwIndex, 2u);
     EXPECT_EQ(std::memcmp(asTable(buffer)->table[1].bPhysAddr, "\x0a\x0b\x0c\x0d\x0e\x0f\0\0", 8), 0);
 
+    fake.rows.pop_back();
     EXPECT_EQ(get(asTable(buffer), &size, TRUE), NO_ERROR);
     EXPECT_EQ(asTable(buffer)->table[0].dwAddr, ws::inet_addr("10.0.0.1")) << "TRUE sorts by address";
 
@@ -109,13 +113,11 @@ struct ForcedCase {
     const char* label;
     DWORD forced;
     ULONG sizeIn;
-    ULONG expectedSize;
-    DWORD expectedEntries;  // 0xFFFFFFFF: the buffer is left alone
 };
 
 class FakeIpHelperForced : public ::testing::TestWithParam<ForcedCase> {};
 
-TEST_P(FakeIpHelperForced, FirstCallFollowsTheScript)
+TEST_P(FakeIpHelperForced, ForcedStatusIsTheWholeCall)
 {
     const ForcedCase& c = GetParam();
     FakeIpHelper fake;
@@ -128,9 +130,9 @@ TEST_P(FakeIpHelperForced, FirstCallFollowsTheScript)
     asTable(buffer)->dwNumEntries = 0xFFFFFFFF;
     ULONG size = c.sizeIn;
     EXPECT_EQ(get(asTable(buffer), &size, FALSE), c.forced);
-    EXPECT_EQ(size, c.expectedSize);
-    EXPECT_EQ(asTable(buffer)->dwNumEntries, c.expectedEntries);
-    // The second call has no script: default behaviour.
+    EXPECT_EQ(size, c.sizeIn);
+    EXPECT_EQ(asTable(buffer)->dwNumEntries, 0xFFFFFFFFu);
+    // The second call has no script: the module answers.
     size = 4 + 3 * 24;
     EXPECT_EQ(get(asTable(buffer), &size, FALSE), NO_ERROR);
     EXPECT_EQ(asTable(buffer)->dwNumEntries, 3u);
@@ -138,13 +140,12 @@ TEST_P(FakeIpHelperForced, FirstCallFollowsTheScript)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, FakeIpHelperForced,
-                         ::testing::Values(ForcedCase{"insufficient_sets_size", 122, 0, 76, 0xFFFFFFFF},
-                                           ForcedCase{"ok_copies_what_fits", 0, 28 + 24, 52, 2},
-                                           ForcedCase{"ok_with_all_room", 0, 76, 76, 3},
-                                           ForcedCase{"ok_without_room", 0, 0, 0, 0xFFFFFFFF},
-                                           ForcedCase{"not_supported", 50, 76, 76, 0xFFFFFFFF},
-                                           ForcedCase{"invalid_parameter", 87, 0, 0, 0xFFFFFFFF},
-                                           ForcedCase{"other", 31, 76, 76, 0xFFFFFFFF}),
+                         ::testing::Values(ForcedCase{"insufficient_buffer", 122, 0},
+                                           ForcedCase{"ok_without_room", 0, 0},
+                                           ForcedCase{"ok_with_all_room", 0, 76},
+                                           ForcedCase{"not_supported", 50, 76},
+                                           ForcedCase{"invalid_parameter", 87, 0},
+                                           ForcedCase{"other", 31, 76}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FakeIpHelperTable, GrowsAfterTheFirstCall)
@@ -158,7 +159,9 @@ TEST(FakeIpHelperTable, GrowsAfterTheFirstCall)
     ULONG size = 0;
     EXPECT_EQ(get(asTable(buffer), &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, 28u);
-    EXPECT_EQ(get(asTable(buffer), &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(get(asTable(buffer), &size, FALSE), NO_ERROR) << "the rows the probe read";
+    EXPECT_EQ(asTable(buffer)->dwNumEntries, 1u);
+    EXPECT_EQ(get(asTable(buffer), &size, FALSE), ERROR_INSUFFICIENT_BUFFER) << "read afresh";
     EXPECT_EQ(size, 52u);
     EXPECT_EQ(fake.rows.size(), 2u) << "grows once only";
     FreeLibrary(module);
@@ -168,6 +171,7 @@ struct AdapterCase {
     const char* label;
     std::size_t adapters;
     std::size_t room;  // records
+    bool nullBuffer;
     bool nullLength;
     std::optional<DWORD> forced;
     DWORD expectedStatus;
@@ -192,7 +196,7 @@ TEST_P(FakeIpHelperAdapters, FillsAndChains)
     for (auto& record : buffer)
         record.Index = 0xFFFFFFFF;
     ULONG length = ULONG(c.room * sizeof(IP_ADAPTER_INFO));
-    EXPECT_EQ(get(buffer.data(), c.nullLength ? nullptr : &length), c.expectedStatus);
+    EXPECT_EQ(get(c.nullBuffer ? nullptr : buffer.data(), c.nullLength ? nullptr : &length), c.expectedStatus);
     EXPECT_EQ(length, c.expectedLength * sizeof(IP_ADAPTER_INFO));
 
     std::size_t filled = 0;
@@ -212,18 +216,19 @@ TEST_P(FakeIpHelperAdapters, FillsAndChains)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FakeIpHelperAdapters,
-    ::testing::Values(AdapterCase{"none", 0, 16, false, std::nullopt, ERROR_NO_DATA, 0, 16},
-                      AdapterCase{"three", 3, 16, false, std::nullopt, NO_ERROR, 3, 16},
-                      AdapterCase{"exactly_full", 16, 16, false, std::nullopt, NO_ERROR, 16, 16},
-                      AdapterCase{"one_too_many", 17, 16, false, std::nullopt, ERROR_BUFFER_OVERFLOW, 16, 17},
-                      AdapterCase{"null_length", 3, 16, true, std::nullopt, ERROR_INVALID_PARAMETER, 0, 16},
-                      AdapterCase{"forced_status", 3, 16, false, DWORD(31), 31, 3, 16},
-                      AdapterCase{"forced_partial", 5, 2, false, DWORD(ERROR_NETLINK_IO), ERROR_NETLINK_IO, 2, 2}),
+    ::testing::Values(AdapterCase{"none", 0, 16, false, false, std::nullopt, ERROR_NO_DATA, 0, 16},
+                      AdapterCase{"three", 3, 16, false, false, std::nullopt, NO_ERROR, 3, 16},
+                      AdapterCase{"exactly_full", 16, 16, false, false, std::nullopt, NO_ERROR, 16, 16},
+                      AdapterCase{"one_too_many", 17, 16, false, false, std::nullopt, ERROR_BUFFER_OVERFLOW, 16, 17},
+                      AdapterCase{"null_buffer_sizes", 3, 16, true, false, std::nullopt, ERROR_BUFFER_OVERFLOW, 0, 3},
+                      AdapterCase{"null_length", 3, 16, false, true, std::nullopt, ERROR_INVALID_PARAMETER, 0, 16},
+                      AdapterCase{"forced_status", 3, 16, false, false, DWORD(31), 31, 3, 16},
+                      AdapterCase{"forced_partial", 5, 2, false, false, DWORD(ERROR_NETLINK_IO), ERROR_NETLINK_IO, 2, 5}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(FakeIpHelperHelpers, RowAndAdapterRecords)
 {
-    const MIB_IPNETROW r = FakeIpHelper::row("192.0.2.1", {0x02, 0x1a, 0x0b, 0xff, 0x00, 0x7e}, 7,
+    const FakeIpHelper::Row r = FakeIpHelper::row("192.0.2.1", {0x02, 0x1a, 0x0b, 0xff, 0x00, 0x7e}, 7,
                                              MIB_IPNET_TYPE_INVALID, 0);
     EXPECT_EQ(r.dwAddr, ws::inet_addr("192.0.2.1"));
     EXPECT_EQ(r.dwIndex, 7u);
@@ -231,12 +236,14 @@ TEST(FakeIpHelperHelpers, RowAndAdapterRecords)
     EXPECT_EQ(r.dwPhysAddrLen, 0u);
     EXPECT_EQ(std::memcmp(r.bPhysAddr, "\x02\x1a\x0b\xff\x00\x7e\0\0", 8), 0);
 
-    const IP_ADAPTER_INFO a = FakeIpHelper::adapter({1, 2, 3, 4, 5, 6, 7, 8}, 8, 3, "wlan0");
-    EXPECT_STREQ(a.AdapterName, "wlan0");
-    EXPECT_EQ(a.AddressLength, 8u);
-    EXPECT_EQ(a.Index, 3u);
-    EXPECT_EQ(a.Next, nullptr);
-    EXPECT_EQ(a.Address[7], 8);
+    const FakeIpHelper::Adapter a = FakeIpHelper::adapter({1, 2, 3, 4, 5, 6, 7, 8}, 8, 3, "wlan0");
+    EXPECT_EQ(a.name, "wlan0");
+    EXPECT_EQ(a.addressLength, 8u);
+    EXPECT_EQ(a.index, 3u);
+    EXPECT_EQ(a.address[7], 8);
+    const FakeIpHelper::Adapter shorter = FakeIpHelper::adapter({1, 2, 3, 4, 5, 6, 7, 8}, 4);
+    EXPECT_EQ(shorter.addressLength, 4u);
+    EXPECT_EQ(shorter.address[4], 0) << "bytes past the length are not the link's";
 }
 
 }  // namespace

@@ -57,26 +57,26 @@ Says says(const char* literal) { return {literal, 0}; }
 Says textOf(DWORD status) { return {nullptr, status}; }
 
 constexpr const char* kHost = "192.168.7.20";
-const MIB_IPNETROW kHostRow = FakeIpHelper::row(kHost, {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa0});
+const FakeIpHelper::Row kHostRow = FakeIpHelper::row(kHost, {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa0});
 constexpr const char* kHostMac = "00 - 1b - 21 - 0a - 9f - a0";
-const MIB_IPNETROW kHostSecondRow = FakeIpHelper::row(kHost, {0xde, 0xad, 0xbe, 0xef, 0x00, 0x02}, 3);
-const MIB_IPNETROW kOtherRow = FakeIpHelper::row("192.168.7.1", {0x02, 0x00, 0x00, 0x00, 0x00, 0x01});
-const MIB_IPNETROW kLoopbackRow = FakeIpHelper::row("127.0.0.1", {0x02, 0x42, 0x42, 0x42, 0x42, 0x42});
-const MIB_IPNETROW kLoopback2Row = FakeIpHelper::row("127.0.0.2", {0x0f, 0x10, 0x9f, 0xa0, 0x01, 0xff});
+const FakeIpHelper::Row kHostSecondRow = FakeIpHelper::row(kHost, {0xde, 0xad, 0xbe, 0xef, 0x00, 0x02}, 3);
+const FakeIpHelper::Row kOtherRow = FakeIpHelper::row("192.168.7.1", {0x02, 0x00, 0x00, 0x00, 0x00, 0x01});
+const FakeIpHelper::Row kLoopbackRow = FakeIpHelper::row("127.0.0.1", {0x02, 0x42, 0x42, 0x42, 0x42, 0x42});
+const FakeIpHelper::Row kLoopback2Row = FakeIpHelper::row("127.0.0.2", {0x0f, 0x10, 0x9f, 0xa0, 0x01, 0xff});
 // Rows of a neighbour that never answered, each as some platform reports it.
-const MIB_IPNETROW kHostFailed = FakeIpHelper::row(kHost, {0, 0, 0, 0, 0, 0}, 1, MIB_IPNET_TYPE_INVALID, 0);
-const MIB_IPNETROW kHostInvalidType = FakeIpHelper::row(kHost, {0x0a, 1, 2, 3, 4, 5}, 1, MIB_IPNET_TYPE_INVALID, 6);
-const MIB_IPNETROW kHostNoLength = FakeIpHelper::row(kHost, {0x0a, 1, 2, 3, 4, 5}, 1, MIB_IPNET_TYPE_DYNAMIC, 0);
-const MIB_IPNETROW kHostZeroBytes = FakeIpHelper::row(kHost, {0, 0, 0, 0, 0, 0}, 1, MIB_IPNET_TYPE_DYNAMIC, 6);
+const FakeIpHelper::Row kHostFailed = FakeIpHelper::row(kHost, {0, 0, 0, 0, 0, 0}, 1, MIB_IPNET_TYPE_INVALID, 0);
+const FakeIpHelper::Row kHostInvalidType = FakeIpHelper::row(kHost, {0x0a, 1, 2, 3, 4, 5}, 1, MIB_IPNET_TYPE_INVALID, 6);
+const FakeIpHelper::Row kHostNoLength = FakeIpHelper::row(kHost, {0x0a, 1, 2, 3, 4, 5}, 1, MIB_IPNET_TYPE_DYNAMIC, 0);
+const FakeIpHelper::Row kHostZeroBytes = FakeIpHelper::row(kHost, {0, 0, 0, 0, 0, 0}, 1, MIB_IPNET_TYPE_DYNAMIC, 6);
 
 constexpr DWORD kStatusWithoutText = 0x2000FFFF;
 
 struct LookupCase {
     const char* name = "";
     const char* address = kHost;
-    std::vector<MIB_IPNETROW> rows = {};
+    std::vector<FakeIpHelper::Row> rows = {};
     std::vector<std::optional<DWORD>> statuses = {};  // forced status per call
-    std::vector<MIB_IPNETROW> grow = {};              // rows added after the first call
+    std::vector<FakeIpHelper::Row> grow = {};         // rows added after the first call
     bool missingModule = false;
     bool missingEntryPoint = false;
     std::vector<Says> boxes = {};  // message texts in order
@@ -132,8 +132,8 @@ const LookupCase kCases[] = {
      .boxes = {textOf(ERROR_INSUFFICIENT_BUFFER)}},
     {.name = "probe_and_fetch_succeed_on_nothing", .rows = {kHostRow}, .statuses = {NO_ERROR, NO_ERROR}},
     {.name = "probe_status_without_text", .rows = {kHostRow}, .statuses = {kStatusWithoutText}, .calls = 1},
-    {.name = "table_grew_between_calls", .rows = {kHostRow}, .grow = {kOtherRow},
-     .boxes = {textOf(ERROR_INSUFFICIENT_BUFFER)}},
+    // The fetch is answered from the rows the probe read, so growth cannot fail it.
+    {.name = "table_grew_between_calls", .rows = {kHostRow}, .grow = {kOtherRow}, .result = kHostMac},
 };
 
 std::vector<std::string> textsOf(const std::vector<Says>& boxes)
@@ -309,7 +309,12 @@ public:
         std::memset(table, 0, *size);
         const DWORD rows = (*size - 4) / 24;
         table->dwNumEntries = rows;
-        MIB_IPNETROW row = kHostRow;
+        MIB_IPNETROW row{};
+        row.dwPhysAddrLen = 6;
+        const BYTE mac[6] = {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa0};
+        std::memcpy(row.bPhysAddr, mac, sizeof mac);
+        row.dwAddr = static_cast<DWORD>(ws::inet_addr(kHost));
+        row.dwType = MIB_IPNET_TYPE_DYNAMIC;
         std::memcpy(reinterpret_cast<unsigned char*>(table) + 4 + (rows - 1) * 24, &row, sizeof row);
         return NO_ERROR;
     }

@@ -1,7 +1,13 @@
-// A stand-in IP Helper module with scripted statuses and records.
+// A stand-in IP Helper module: the module's own logic over a scripted route source.
 #include "tests/support/net/fake_iphlpapi.h"
 
+#include "platform/iphlpapi/adapters_info.h"
+#include "platform/iphlpapi/ip_net_table.h"
 #include "platform/net/winsock.h"
+#include "tests/support/net/fake_route_source.h"
+
+#include <linux/if_arp.h>
+#include <linux/if.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,28 +42,6 @@ DWORD fakeGetAdaptersInfo(PIP_ADAPTER_INFO info, PULONG length)
     return liveOrDie().getAdaptersInfo(info, length);
 }
 
-ULONG tableSize(std::size_t rows)
-{
-    return static_cast<ULONG>(kIpNetTableHeaderSize + rows * sizeof(MIB_IPNETROW));
-}
-
-// Writes as many rows as fit in room bytes; sorted by address when asked.
-void copyRows(std::vector<MIB_IPNETROW> rows, PMIB_IPNETTABLE table, ULONG room, BOOL order)
-{
-    if (table == nullptr || room < kIpNetTableHeaderSize)
-        return;
-    if (order) {
-        std::stable_sort(rows.begin(), rows.end(), [](const MIB_IPNETROW& a, const MIB_IPNETROW& b) {
-            return (ws::ntohl)(a.dwAddr) < (ws::ntohl)(b.dwAddr);
-        });
-    }
-    const std::size_t fit = (room - kIpNetTableHeaderSize) / sizeof(MIB_IPNETROW);
-    const std::size_t count = std::min(fit, rows.size());
-    table->dwNumEntries = static_cast<DWORD>(count);
-    if (count != 0)
-        std::memcpy(table->table, rows.data(), count * sizeof(MIB_IPNETROW));
-}
-
 }  // namespace
 
 FakeIpHelper::FakeIpHelper()
@@ -75,10 +59,10 @@ FakeIpHelper::~FakeIpHelper()
 
 FakeIpHelper* FakeIpHelper::live() { return g_live; }
 
-MIB_IPNETROW FakeIpHelper::row(const char* ipv4, std::array<BYTE, 6> mac, DWORD index, DWORD type,
+FakeIpHelper::Row FakeIpHelper::row(const char* ipv4, std::array<BYTE, 6> mac, DWORD index, DWORD type,
                                DWORD physLen)
 {
-    MIB_IPNETROW r{};
+    Row r{};
     r.dwIndex = index;
     r.dwPhysAddrLen = physLen;
     std::copy(mac.begin(), mac.end(), r.bPhysAddr);
@@ -87,18 +71,17 @@ MIB_IPNETROW FakeIpHelper::row(const char* ipv4, std::array<BYTE, 6> mac, DWORD 
     return r;
 }
 
-IP_ADAPTER_INFO FakeIpHelper::adapter(std::array<BYTE, 8> address, UINT length, DWORD index,
-                                      const char* name)
+FakeIpHelper::Adapter FakeIpHelper::adapter(std::array<BYTE, 8> address, UINT length, DWORD index, const char* name)
 {
-    IP_ADAPTER_INFO a{};
-    a.ComboIndex = index;
-    std::snprintf(a.AdapterName, sizeof a.AdapterName, "%s", name);
-    std::snprintf(a.Description, sizeof a.Description, "%s", name);
-    a.AddressLength = length;
-    std::copy(address.begin(), address.end(), a.Address);
-    a.Index = index;
-    a.Type = MIB_IF_TYPE_ETHERNET;
-    return a;
+    Adapter link;
+    link.index = index;
+    link.name = name;
+    link.hardwareType = ARPHRD_ETHER;
+    link.flags = IFF_UP | IFF_BROADCAST | IFF_MULTICAST;
+    link.hasAddress = true;
+    link.addressLength = std::min<UINT>(length, static_cast<UINT>(address.size()));
+    std::copy_n(address.begin(), link.addressLength, link.address);
+    return link;
 }
 
 HMODULE FakeIpHelper::load(const char* name)
@@ -139,24 +122,14 @@ DWORD FakeIpHelper::getIpNetTable(PMIB_IPNETTABLE table, PULONG size, BOOL order
     ipNetSizesIn.push_back(size != nullptr ? *size : 0);
     const std::optional<DWORD> forced = call < ipNetStatus.size() ? ipNetStatus[call] : std::nullopt;
 
-    DWORD status = NO_ERROR;
+    DWORD status;
     if (forced) {
         status = *forced;
-        if (status == ERROR_INSUFFICIENT_BUFFER && size != nullptr)
-            *size = tableSize(rows.size());
-        else if (status == NO_ERROR && size != nullptr)
-            copyRows(rows, table, *size, order);
-    } else if (size == nullptr) {
-        status = ERROR_INVALID_PARAMETER;
-    } else if (*size < tableSize(rows.size())) {
-        *size = tableSize(rows.size());
-        status = ERROR_INSUFFICIENT_BUFFER;
-    } else if (table == nullptr) {
-        status = ERROR_INVALID_PARAMETER;
     } else {
-        copyRows(rows, table, *size, order);
+        FakeRouteSource source;
+        source.rows = rows;
+        status = platform::iphlpapi::getIpNetTable(source, kept_, table, size, order);
     }
-
     if (call == 0)
         rows.insert(rows.end(), growAfterFirstCall.begin(), growAfterFirstCall.end());
     return status;
@@ -166,28 +139,10 @@ DWORD FakeIpHelper::getAdaptersInfo(PIP_ADAPTER_INFO info, PULONG length)
 {
     ++adapterCalls;
     adapterSizesIn.push_back(length != nullptr ? *length : 0);
-
-    std::size_t filled = 0;
-    if (info != nullptr && length != nullptr) {
-        filled = std::min<std::size_t>(*length / sizeof(IP_ADAPTER_INFO), adapters.size());
-        for (std::size_t i = 0; i < filled; ++i) {
-            info[i] = adapters[i];
-            info[i].Next = i + 1 < filled ? &info[i + 1] : nullptr;
-        }
-    }
-    if (adaptersStatus)
-        return *adaptersStatus;
-    if (length == nullptr)
-        return ERROR_INVALID_PARAMETER;
-    if (adapters.empty())
-        return ERROR_NO_DATA;
-    if (filled < adapters.size()) {
-        if (info == nullptr && *length >= sizeof(IP_ADAPTER_INFO))
-            return ERROR_INVALID_PARAMETER;
-        *length = static_cast<ULONG>(adapters.size() * sizeof(IP_ADAPTER_INFO));
-        return ERROR_BUFFER_OVERFLOW;
-    }
-    return NO_ERROR;
+    FakeRouteSource source;
+    source.linkRecords = adapters;
+    const DWORD status = platform::iphlpapi::getAdaptersInfo(source, info, length);
+    return adaptersStatus ? *adaptersStatus : status;
 }
 
 }  // namespace qntest

@@ -1,8 +1,11 @@
-// A stand-in IP Helper module with scripted statuses and records; it installs itself as the
-// module loader while it lives and puts the system loader back when it ends.
+// A stand-in IP Helper module: the module's own table and adapter logic over a scripted route
+// source, with statuses and missing parts scripted on top. It installs itself as the module
+// loader while it lives and puts the system loader back when it ends.
 #pragma once
 
 #include "platform/iphlpapi/iphlpapi.h"
+#include "platform/iphlpapi/kept_rows.h"
+#include "platform/iphlpapi/link_parser.h"
 #include "platform/net/module.h"
 #include "platform/windef.h"
 
@@ -15,6 +18,10 @@ namespace qntest {
 
 class FakeIpHelper : public platform::ModuleLoader {
 public:
+    // What the route source holds: one neighbour, one link.
+    using Row = MIB_IPNETROW;
+    using Adapter = platform::iphlpapi::LinkRecord;
+
     FakeIpHelper();
     ~FakeIpHelper() override;
     FakeIpHelper(const FakeIpHelper&) = delete;
@@ -24,21 +31,19 @@ public:
     bool missingGetIpNetTable = false;    // GetProcAddress returns null for it
     bool missingGetAdaptersInfo = false;
 
-    // Neighbour table. Default behaviour as the real function: null size -> 87; *size below
-    // 4 + 24*rows -> 122 with *size set to that; else the rows copied, *size untouched, 0.
-    std::vector<MIB_IPNETROW> rows;
-    // Status forced on call i (0-based); nullopt or absent: default. Forced 122 also sets *size
-    // to the size needed; forced 0 copies only the rows that fit in *size; any other forced
-    // status leaves buffer and size alone.
+    // The neighbour table of the route source, in its order. The module's own GetIpNetTable
+    // answers from it, kept rows included (kept by this fake, not by the process).
+    std::vector<Row> rows;
+    // Status forced on call i (0-based); nullopt or absent: the module answers. A forced status
+    // is the whole call: the source is not read, buffer and size are left alone.
     std::vector<std::optional<DWORD>> ipNetStatus;
-    std::vector<MIB_IPNETROW> growAfterFirstCall;  // appended to rows after call 0 returns
+    std::vector<Row> growAfterFirstCall;  // appended to rows after call 0 returns
 
-    // Adapters. Default as the real function: records that fit in *len are filled and chained
-    // from the buffer's start (Next null on the last), 111 with *len = what all need when they
-    // do not all fit, 232 when there are none, 87 for a null length (and for a null buffer
-    // with room for a record).
-    std::vector<IP_ADAPTER_INFO> adapters;  // Next is ignored; the fake chains
-    std::optional<DWORD> adaptersStatus;    // forced status (records still filled as far as they fit)
+    // The links of the route source, in its order. The module's own GetAdaptersInfo chooses,
+    // orders and chains them.
+    std::vector<Adapter> adapters;
+    // Returned instead of the module's status, after the module has filled what it fills.
+    std::optional<DWORD> adaptersStatus;
 
     // What happened.
     int loads = 0, frees = 0, badFrees = 0;  // badFrees: FreeLibrary of an unknown or freed handle
@@ -46,10 +51,12 @@ public:
     std::vector<ULONG> ipNetSizesIn, adapterSizesIn;  // *size as each call received it (0 for a null size)
     std::vector<std::string> symbolsAsked;
 
-    static MIB_IPNETROW row(const char* ipv4, std::array<BYTE, 6> mac, DWORD index = 1,
-                            DWORD type = MIB_IPNET_TYPE_DYNAMIC, DWORD physLen = 6);
-    static IP_ADAPTER_INFO adapter(std::array<BYTE, 8> address, UINT length = 6, DWORD index = 1,
-                                   const char* name = "eth0");
+    // A neighbour of address ipv4 with mac, the first physLen bytes of which the kernel
+    // reports, in a state the module reports as type.
+    static Row row(const char* ipv4, std::array<BYTE, 6> mac, DWORD index = 1, DWORD type = MIB_IPNET_TYPE_DYNAMIC,
+                   DWORD physLen = 6);
+    // An Ethernet link with the first length bytes of address as its hardware address.
+    static Adapter adapter(std::array<BYTE, 8> address, UINT length = 6, DWORD index = 1, const char* name = "eth0");
 
     HMODULE load(const char* name) override;
     FARPROC symbol(HMODULE module, const char* name) override;
@@ -62,6 +69,7 @@ public:
 
 private:
     int openCount_ = 0;
+    platform::iphlpapi::KeptRows kept_;
 };
 
 }  // namespace qntest
