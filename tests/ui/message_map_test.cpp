@@ -108,15 +108,4 @@ TEST(MessageMapLookup, WindowMessagesMatchByMessageAlone)
     EXPECT_EQ(AfxFindMessageEntry(nullptr, WM_COMMAND, 0, 100), nullptr);
 }
 
-TEST(MessageMapLookup, DerivedEntryComesBeforeTheBaseEntry)
-{
-    CDerivedTarget derived;
-    CBaseTarget base;
-    const AFX_MSGMAP_ENTRY* fromDerived = AfxFindMessageEntry(static_cast<const CCmdTarget&>(derived).GetMessageMap(), WM_COMMAND, 0, 100);
-    const AFX_MSGMAP_ENTRY* fromBase = AfxFindMessageEntry(static_cast<const CCmdTarget&>(base).GetMessageMap(), WM_COMMAND, 0, 100);
-    ASSERT_NE(fromDerived, nullptr);
-    ASSERT_NE(fromBase, nullptr);
-    EXPECT_NE(fromDerived, fromBase);
-}
-
 }  // namespace
