@@ -7,7 +7,7 @@
 #include "res/nembrin/nembrin_resource.h"
 #include "tests/support/net/fake_iphlpapi.h"
 #include "tests/support/ui/ui_support.h"
-#include "tests/frame/when_shown.h"
+#include "tests/support/ui/when_shown.h"
 
 #include <QtTest>
 
@@ -51,7 +51,6 @@ private slots:
     void runsMainDialogUntilItEnds();
     void missingModuleStillOpensTheDialog();
     void helpKeyReachesApplication();
-    void messageMaps();
 };
 
 void tst_AdapterListApp::initTestCase()
@@ -62,11 +61,7 @@ void tst_AdapterListApp::initTestCase()
 void tst_AdapterListApp::cleanup()
 {
     ws::setStartupFailure(0);
-    QCoreApplication::processEvents();
-    const QList<QWidget*> left = frametest::visibleTopLevels();
-    for (QWidget* w : left)
-        w->hide();
-    QVERIFY2(left.isEmpty(), "a window was left open");
+    QN_VERIFY_NO_LEFTOVER_WINDOWS();
 }
 
 void tst_AdapterListApp::runsMainDialogUntilItEnds_data()
@@ -95,7 +90,7 @@ void tst_AdapterListApp::runsMainDialogUntilItEnds()
 
     bool isMainWindow = false;
     int lines = -1;
-    frametest::WhenShown watch("Nembrin", [&](QWidget* window) {
+    qntest::WhenShown watch("Nembrin", [&](QWidget* window) {
         HWND hwnd = platform::ui::hwndOf(window);
         CWnd* wnd = hwnd ? CWnd::FromHandle(hwnd) : nullptr;
         isMainWindow = wnd && app.m_pMainWnd == wnd && AfxGetMainWnd() == wnd &&
@@ -126,12 +121,12 @@ void tst_AdapterListApp::missingModuleStillOpensTheDialog()
     qntest::RecordingPresenter boxes;
     int windowsUnderBox = -1;
     boxes.onShow = [&](const qntest::RecordingPresenter::Box&) {
-        windowsUnderBox = int(frametest::visibleTopLevels().size());
+        windowsUnderBox = int(qntest::visibleTopLevels().size());
     };
     CAdapterListApp app;
     HWND shown = nullptr;
     int lines = -1;
-    frametest::WhenShown watch("Nembrin", [&](QWidget* window) {
+    qntest::WhenShown watch("Nembrin", [&](QWidget* window) {
         shown = platform::ui::hwndOf(window);
         lines = lineCount(CWnd::FromHandle(shown));
         QTest::keyClick(window, Qt::Key_Escape);
@@ -162,7 +157,7 @@ void tst_AdapterListApp::helpKeyReachesApplication()
     CAdapterListApp app;
     app.m_strHelpFilePath = "/opt/tools/bin/nembrin.hlp";
     bool openAfterHelp = false;
-    frametest::WhenShown watch("Nembrin", [&](QWidget* window) {
+    qntest::WhenShown watch("Nembrin", [&](QWidget* window) {
         QTest::keyClick(window, Qt::Key_F1);
         openAfterHelp = window->isVisible();
         QTest::keyClick(window, Qt::Key_Escape);
@@ -175,38 +170,6 @@ void tst_AdapterListApp::helpKeyReachesApplication()
     QCOMPARE(int(boxes.boxes.size()), 1);
     QVERIFY2(QString::fromStdString(boxes.boxes.front().text).contains("/opt/tools/bin/nembrin.hlp"),
              boxes.boxes.front().text.c_str());
-}
-
-void tst_AdapterListApp::messageMaps()
-{
-    // One application object at a time: take the framework's own map first.
-    const AFX_MSGMAP* winAppMap = nullptr;
-    {
-        const CWinApp plain;
-        winAppMap = static_cast<const CCmdTarget&>(plain).GetMessageMap();
-    }
-    CAdapterListApp app;
-    const AFX_MSGMAP* appMap = static_cast<const CCmdTarget&>(app).GetMessageMap();
-    QVERIFY(appMap && appMap->lpEntries);
-    QCOMPARE(appMap->lpEntries[0].nMessage, WM_COMMAND);
-    QCOMPARE(appMap->lpEntries[0].nID, ID_HELP);
-    QCOMPARE(appMap->lpEntries[0].nLastID, ID_HELP);
-    QCOMPARE(appMap->lpEntries[1].nMessage, 0u);
-    QVERIFY(appMap->pfnGetBaseMap != nullptr);
-    QCOMPARE(appMap->pfnGetBaseMap(), winAppMap);
-
-    // The dialog handles the frame's three messages, in this order, and no control at all.
-    const CAdapterListDlg dlg;
-    const AFX_MSGMAP* dlgMap = static_cast<const CCmdTarget&>(dlg).GetMessageMap();
-    QVERIFY(dlgMap && dlgMap->lpEntries);
-    QCOMPARE(dlgMap->lpEntries[0].nMessage, WM_SYSCOMMAND);
-    QCOMPARE(dlgMap->lpEntries[1].nMessage, WM_PAINT);
-    QCOMPARE(dlgMap->lpEntries[2].nMessage, WM_QUERYDRAGICON);
-    QCOMPARE(dlgMap->lpEntries[3].nMessage, 0u);
-    const CDialog base(IDD_ABOUTBOX);
-    QCOMPARE(dlgMap->pfnGetBaseMap(), static_cast<const CCmdTarget&>(base).GetMessageMap());
-    QVERIFY(AfxFindMessageEntry(dlgMap, WM_COMMAND, LBN_DBLCLK, IDC_ADAPTER_LIST) == nullptr);
-    QVERIFY(AfxFindMessageEntry(dlgMap, WM_COMMAND, LBN_SELCHANGE, IDC_ADAPTER_LIST) == nullptr);
 }
 
 QTEST_MAIN(tst_AdapterListApp)

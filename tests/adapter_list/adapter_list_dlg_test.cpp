@@ -2,13 +2,13 @@
 // menu and the template as built.
 #include "adapter_list/adapter_list_dlg.h"
 
-#include "first_show.h"
+#include "tests/support/ui/first_show.h"
 #include "platform/ui/qt_window.h"
 #include "res/nembrin/nembrin_resource.h"
 #include "tests/support/net/fake_iphlpapi.h"
 #include "tests/support/ui/ui_support.h"
 #include "walk_dlg.h"
-#include "tests/frame/when_shown.h"
+#include "tests/support/ui/when_shown.h"
 
 #include <QAbstractButton>
 #include <QListWidget>
@@ -57,13 +57,6 @@ int lineCount(HWND dialog)
     return list ? int(list->SendMessage(LB_GETCOUNT)) : -1;
 }
 
-// Dialog units to pixels the way the platform maps a dialog rectangle: multiply, then divide
-// rounding to the nearest pixel.
-int mulDiv(int value, int numerator, int denominator)
-{
-    return int((qint64(value) * numerator * 2 + denominator) / (qint64(denominator) * 2));
-}
-
 enum class End { EnterAtOnce, TabThenEnter, TabToListThenEnter, OkButton, Escape, CancelButton, CloseBox, SystemClose, AltF4 };
 enum class Touch { Click, DoubleClick, ArrowDown, Space };
 
@@ -92,7 +85,6 @@ private slots:
     void controlsFollowTemplate_data();
     void controlsFollowTemplate();
     void dialogFollowsTemplate();
-    void rendersToPng();
 
 private:
     std::unique_ptr<qntest::FakeIpHelper> m_fake;
@@ -118,11 +110,7 @@ void tst_AdapterListDlg::cleanup()
     m_presenter.reset();
     m_fake.reset();
     m_app.reset();
-    QCoreApplication::processEvents();
-    const QList<QWidget*> left = frametest::visibleTopLevels();
-    for (QWidget* w : left)
-        w->hide();
-    QVERIFY2(left.isEmpty(), "a window was left open");
+    QN_VERIFY_NO_LEFTOVER_WINDOWS();
 }
 
 void tst_AdapterListDlg::opensWithListFilled_data()
@@ -149,14 +137,14 @@ void tst_AdapterListDlg::opensWithListFilled()
 
     int linesAtShow = -1, callsAtShow = -1;
     bool visibleAtShow = false;
-    nembrintest::FirstShow watch("Nembrin", [&](QWidget* window) {
+    qntest::FirstShow watch("Nembrin", [&](QWidget* window) {
         linesAtShow = lineCount(platform::ui::hwndOf(window));
         callsAtShow = m_fake->adapterCalls;
         visibleAtShow = window->isVisible();
     });
     QList<int> windowsUnderBox;
     m_presenter->onShow = [&](const qntest::RecordingPresenter::Box&) {
-        windowsUnderBox << int(frametest::visibleTopLevels().size());
+        windowsUnderBox << int(qntest::visibleTopLevels().size());
     };
 
     CAdapterListDlg dlg;
@@ -179,6 +167,7 @@ void tst_AdapterListDlg::opensWithListFilled()
     CWnd* focus = CWnd::GetFocus();
     QVERIFY(focus);
     QCOMPARE(focus->GetDlgCtrlID(), IDOK);
+    QVERIFY(!qntest::saveScreenshot(dlg, QStringLiteral("nembrin-") + QTest::currentDataTag()).isEmpty());
     dlg.DestroyWindow();
 }
 
@@ -391,7 +380,7 @@ void tst_AdapterListDlg::systemMenuOpensAboutBox()
 
     QString versionLine;
     bool mainEnabled = true;
-    frametest::WhenShown about("About Nembrin", [&](QWidget* box) {
+    qntest::WhenShown about("About Nembrin", [&](QWidget* box) {
         mainEnabled = window->isEnabled();
         if (HWND hwnd = platform::ui::hwndOf(box)) {
             for (const auto& child : hwnd->children) {
@@ -478,8 +467,7 @@ void tst_AdapterListDlg::controlsFollowTemplate()
     int baseX = 0, baseY = 0;
     platform::ui::dialogBaseUnits(platform::ui::dialogFont(tpl->font), baseX, baseY);
     QVERIFY(baseX > 0 && baseY > 0);
-    const QRect pixels(mulDiv(units.x(), baseX, 4), mulDiv(units.y(), baseY, 8), mulDiv(units.width(), baseX, 4),
-                       mulDiv(units.height(), baseY, 8));
+    const QRect pixels = qntest::dialogRectToPixels(units, baseX, baseY);
     QWidget* widget = platform::ui::widgetOf(child);
     QVERIFY(widget);
     QVERIFY(widget->isVisible());
@@ -514,34 +502,14 @@ void tst_AdapterListDlg::dialogFollowsTemplate()
     platform::ui::dialogBaseUnits(platform::ui::dialogFont(tpl->font), baseX, baseY);
     RECT client{};
     dlg.GetClientRect(&client);
-    QCOMPARE(int(client.right - client.left), mulDiv(224, baseX, 4));
-    QCOMPARE(int(client.bottom - client.top), mulDiv(201, baseY, 8));
+    const QSize size = qntest::dialogRectToPixels(QRect(0, 0, 224, 201), baseX, baseY).size();
+    QCOMPARE(int(client.right - client.left), size.width());
+    QCOMPARE(int(client.bottom - client.top), size.height());
 
     // Fixed size: no minimize or maximize box, and the window cannot be resized.
     QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
     QCOMPARE(window->minimumSize(), window->maximumSize());
-    dlg.DestroyWindow();
-}
-
-void tst_AdapterListDlg::rendersToPng()
-{
-    m_fake->adapters = {
-        qntest::FakeIpHelper::adapter({0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E, 0, 0}),
-        qntest::FakeIpHelper::adapter({0x02, 0x42, 0xAC, 0x11, 0x00, 0x02, 0, 0}),
-        qntest::FakeIpHelper::adapter({0xF8, 0x0F, 0x41, 0x0A, 0xB0, 0x07, 0, 0}),
-        qntest::FakeIpHelper::adapter({0x52, 0x54, 0x00, 0x12, 0x34, 0x56, 0, 0}),
-    };
-    CAdapterListDlg dlg;
-    QVERIFY(dlg.Create());
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath("nembrin_main_dialog.png");
-    QFile::remove(path);
-    QVERIFY(qntest::renderToPng(dlg, path));
-    const QImage shot(path);
-    QVERIFY2(!shot.isNull(), qPrintable(path));
-    QWidget* window = qntest::widgetOf(dlg);
-    QCOMPARE(shot.size(), window->size() * window->devicePixelRatio());
-    qInfo("rendered %s", qPrintable(path));
     dlg.DestroyWindow();
 }
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-using nembrintest::WalkDlg;
+using qntest::WalkDlg;
 
 namespace {
 
@@ -128,13 +128,7 @@ void tst_ListAdapterMacs::initTestCase()
 
 void tst_ListAdapterMacs::cleanup()
 {
-    QCoreApplication::processEvents();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->isVisible()) {
-            w->hide();
-            QFAIL("a window was left open");
-        }
-    }
+    QN_VERIFY_NO_LEFTOVER_WINDOWS();
 }
 
 void tst_ListAdapterMacs::walk_data()
@@ -213,7 +207,7 @@ void tst_ListAdapterMacs::walk()
     const CString result = dlg.ListAdapterMacs();
 
     QVERIFY2(result.IsEmpty(), result.GetString());
-    const QStringList shown = nembrintest::linesOf(dlg.m_lstAdapters);
+    const QStringList shown = qntest::linesOf(dlg.m_lstAdapters);
     QCOMPARE(shown, lines);
     static const QRegularExpression mac("^[0-9a-f]{2}( - [0-9a-f]{2}){5}$");
     for (const QString& line : shown) {
@@ -404,7 +398,7 @@ void tst_ListAdapterMacs::walkStaysInsideTheBuffer()
 
     QVERIFY(dlg.ListAdapterMacs().IsEmpty());
 
-    QCOMPARE(nembrintest::linesOf(dlg.m_lstAdapters), lines);
+    QCOMPARE(qntest::linesOf(dlg.m_lstAdapters), lines);
     QVERIFY(presenter.boxes.empty());
     QCOMPARE(script.frees, 1);
     dlg.DestroyWindow();

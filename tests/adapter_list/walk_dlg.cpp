@@ -1,7 +1,7 @@
 // Reading a list box back for the tests of the adapter list.
 #include "walk_dlg.h"
 
-namespace nembrintest {
+namespace qntest {
 
 QStringList linesOf(const CListBox& list)
 {
@@ -15,4 +15,4 @@ QStringList linesOf(const CListBox& list)
     return lines;
 }
 
-}  // namespace nembrintest
+}  // namespace qntest

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-namespace nembrintest {
+namespace qntest {
 
 class WalkDlg : public CAdapterListDlg {
 public:
@@ -21,4 +21,4 @@ public:
 // The lines of a list box, read back through the list box's own messages.
 QStringList linesOf(const CListBox& list);
 
-}  // namespace nembrintest
+}  // namespace qntest

@@ -5,7 +5,7 @@
 #include "platform/ui/static_control.h"
 #include "res/common/frame_resource.h"
 #include "tests/support/ui/ui_support.h"
-#include "when_shown.h"
+#include "tests/support/ui/when_shown.h"
 
 #include <QPushButton>
 #include <QtTest>
@@ -37,8 +37,6 @@ private slots:
     void showsProgramAndLicence_data();
     void showsProgramAndLicence();
     void withoutMainWindowRunsCentredOnScreen();
-    void renders_data();
-    void renders();
 
 private:
     static void programs();
@@ -52,11 +50,7 @@ void tst_AboutDlg::initTestCase()
 void tst_AboutDlg::cleanup()
 {
     AfxSetResourceHandle(nullptr);
-    QCoreApplication::processEvents();
-    const QList<QWidget*> left = frametest::visibleTopLevels();
-    for (QWidget* w : left)
-        w->hide();
-    QVERIFY2(left.isEmpty(), "a window was left open");
+    QN_VERIFY_NO_LEFTOVER_WINDOWS();
 }
 
 void tst_AboutDlg::programs()
@@ -87,7 +81,7 @@ void tst_AboutDlg::showsProgramAndLicence()
     QCOMPARE(box->windowTitle(), caption);
 
     // The three statics carry no identifier of their own; template order tells them apart.
-    const QStringList texts = frametest::controlTexts(box, IDC_STATIC);
+    const QStringList texts = qntest::controlTexts(box, IDC_STATIC);
     QCOMPARE(texts.size(), 3);
     QCOMPARE(texts[1], versionLine);
     QCOMPARE(texts[2], QString("Licensed under the MIT License."));
@@ -103,6 +97,7 @@ void tst_AboutDlg::showsProgramAndLicence()
     QCOMPARE(ok->text(), QString("OK"));
     QVERIFY(ok->isDefault());
     QCOMPARE(box->focusWidget(), static_cast<QWidget*>(ok));
+    QVERIFY(!qntest::saveScreenshot(dlg, QString(caption).replace(' ', '-').toLower()).isEmpty());
 
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(dlg.ModalResult(), IDOK);
@@ -112,7 +107,7 @@ void tst_AboutDlg::showsProgramAndLicence()
 void tst_AboutDlg::withoutMainWindowRunsCentredOnScreen()
 {
     QRect boxRect;
-    frametest::WhenShown watch("About Quistral", [&](QWidget* box) {
+    qntest::WhenShown watch("About Quistral", [&](QWidget* box) {
         boxRect = box->frameGeometry();
         QTest::keyClick(box, Qt::Key_Escape);
     });
@@ -121,29 +116,7 @@ void tst_AboutDlg::withoutMainWindowRunsCentredOnScreen()
     QVERIFY(watch.fired());
     QVERIFY(!watch.forced());
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QVERIFY2(frametest::centredOver(boxRect, screen), qPrintable(frametest::describe(boxRect, screen)));
-}
-
-void tst_AboutDlg::renders_data()
-{
-    programs();
-}
-
-void tst_AboutDlg::renders()
-{
-    QFETCH(const ResourceModule*, module);
-    QFETCH(QString, caption);
-    AfxSetResourceHandle(module);
-
-    CAboutDlg dlg;
-    QVERIFY(dlg.Create());
-    const QString path = QDir(QDir::tempPath()).filePath(QString(caption).replace(' ', '_') + ".png");
-    QVERIFY(qntest::renderToPng(dlg, path));
-    QImage shot(path);
-    QVERIFY(!shot.isNull());
-    QCOMPARE(shot.size(), qntest::widgetOf(dlg)->size() * qntest::widgetOf(dlg)->devicePixelRatio());
-    qInfo("About box rendered to %s", qPrintable(path));
-    dlg.DestroyWindow();
+    QVERIFY2(qntest::centredOver(boxRect, screen), qPrintable(qntest::describe(boxRect, screen)));
 }
 
 QTEST_MAIN(tst_AboutDlg)

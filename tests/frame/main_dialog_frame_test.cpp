@@ -3,7 +3,7 @@
 
 #include "res/common/frame_resource.h"
 #include "tests/support/ui/ui_support.h"
-#include "when_shown.h"
+#include "tests/support/ui/when_shown.h"
 
 #include <QApplication>
 #include <QtTest>
@@ -177,21 +177,17 @@ void tst_MainDialogFrame::cleanup()
 {
     AfxSetResourceHandle(nullptr);
     m_app.reset();
-    QCoreApplication::processEvents();
-    const QList<QWidget*> left = frametest::visibleTopLevels();
-    for (QWidget* w : left)
-        w->hide();
-    QVERIFY2(left.isEmpty(), "a window was left open");
+    QN_VERIFY_NO_LEFTOVER_WINDOWS();
 }
 
 AboutSeen tst_MainDialogFrame::runAbout(TestFrameDlg& dlg, UINT command, EndAbout how, bool* fired, bool* forced,
                                         const QString& title)
 {
     AboutSeen seen;
-    frametest::WhenShown watch(title, [&](QWidget* box) {
+    qntest::WhenShown watch(title, [&](QWidget* box) {
         seen.box = box->frameGeometry();
         seen.mainEnabled = dlg.IsWindowEnabled() != FALSE;
-        const QStringList statics = frametest::controlTexts(box, IDC_STATIC);
+        const QStringList statics = qntest::controlTexts(box, IDC_STATIC);
         if (statics.size() > 1)
             seen.versionLine = statics[1];
         endAbout(box, how);
@@ -322,7 +318,7 @@ void tst_MainDialogFrame::aboutCommandOpensAboutBox()
     QCOMPARE(seen.versionLine, QString("Quistral Version 1.0"));
     QVERIFY2(!seen.mainEnabled, "the main dialog stayed enabled under the About box");
     QVERIFY(dlg.IsWindowEnabled());
-    QVERIFY2(frametest::centredOver(seen.box, main), qPrintable(frametest::describe(seen.box, main)));
+    QVERIFY2(qntest::centredOver(seen.box, main), qPrintable(qntest::describe(seen.box, main)));
     QCOMPARE(dlg.ModalResult(), -1);
     m_app->m_pMainWnd = nullptr;
     dlg.DestroyWindow();
@@ -379,7 +375,7 @@ void tst_MainDialogFrame::aboutBoxEnds()
     QVERIFY(dlg.IsWindowEnabled());
     QVERIFY(dlg.IsWindowVisible());
     QCOMPARE(dlg.ModalResult(), -1);
-    const QList<QWidget*> shown = frametest::visibleTopLevels();
+    const QList<QWidget*> shown = qntest::visibleTopLevels();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(shown.front(), qntest::widgetOf(dlg));
     m_app->m_pMainWnd = nullptr;

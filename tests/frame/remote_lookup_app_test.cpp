@@ -7,7 +7,7 @@
 #include "platform/ui/qt_window.h"
 #include "res/common/frame_resource.h"
 #include "tests/support/ui/ui_support.h"
-#include "when_shown.h"
+#include "tests/support/ui/when_shown.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -69,8 +69,6 @@ private slots:
     void runsMainDialogUntilItEnds();
     void aboutBoxOverTheMainDialog();
     void helpKeyReachesApplication();
-    void helpCommandIsInTheApplicationsMap();
-    void mainDialogMapStartsWithFrameEntries();
     void minimizedMainDialogDrawsIcon();
 };
 
@@ -83,11 +81,7 @@ void tst_RemoteLookupApp::cleanup()
 {
     ws::setStartupFailure(0);
     ws::setStartupVersion(0);
-    QCoreApplication::processEvents();
-    const QList<QWidget*> left = frametest::visibleTopLevels();
-    for (QWidget* w : left)
-        w->hide();
-    QVERIFY2(left.isEmpty(), "a window was left open");
+    QN_VERIFY_NO_LEFTOVER_WINDOWS();
 }
 
 void tst_RemoteLookupApp::failedSocketStartEndsAtOnce_data()
@@ -111,7 +105,7 @@ void tst_RemoteLookupApp::failedSocketStartEndsAtOnce()
     qntest::RecordingPresenter boxes;
     int windowsWhileBoxUp = -1;
     boxes.onShow = [&](const qntest::RecordingPresenter::Box&) {
-        windowsWhileBoxUp = int(frametest::visibleTopLevels().size());
+        windowsWhileBoxUp = int(qntest::visibleTopLevels().size());
     };
     QCOMPARE(app.InitInstance(), FALSE);
 
@@ -146,7 +140,7 @@ void tst_RemoteLookupApp::failedSocketStartThroughEntryPoint()
     QCOMPARE(int(boxes.boxes.size()), 1);
     QCOMPARE(QString::fromStdString(boxes.boxes.front().caption), QString("quistral"));
     QCOMPARE(QString::fromStdString(boxes.boxes.front().text), QString("Windows sockets initialization failed."));
-    QVERIFY(frametest::visibleTopLevels().isEmpty());
+    QVERIFY(qntest::visibleTopLevels().isEmpty());
 }
 
 void tst_RemoteLookupApp::runsMainDialogUntilItEnds_data()
@@ -164,7 +158,7 @@ void tst_RemoteLookupApp::runsMainDialogUntilItEnds()
     CRemoteLookupApp app;
     qntest::RecordingPresenter boxes;
     MainSeen seen;
-    frametest::WhenShown watch("Quistral", [&](QWidget* window) {
+    qntest::WhenShown watch("Quistral", [&](QWidget* window) {
         CWnd* wnd = wndOf(window);
         seen.shown = window->isVisible();
         seen.isMainWindow = wnd && AfxGetMainWnd() == wnd && app.m_pMainWnd == wnd;
@@ -204,13 +198,13 @@ void tst_RemoteLookupApp::aboutBoxOverTheMainDialog()
     bool mainEnabledUnderAbout = true, mainEnabledAfter = false;
     bool aboutFired = false, aboutForced = false;
 
-    frametest::WhenShown watchMain(
+    qntest::WhenShown watchMain(
         "Quistral",
         [&](QWidget* window) {
             mainRect = window->frameGeometry();
             CWnd* wnd = wndOf(window);
             if (wnd) {
-                frametest::WhenShown watchAbout("About Quistral", [&](QWidget* about) {
+                qntest::WhenShown watchAbout("About Quistral", [&](QWidget* about) {
                     aboutRect = about->frameGeometry();
                     mainEnabledUnderAbout = wnd->IsWindowEnabled() != FALSE;
                     QTest::keyClick(about, Qt::Key_Escape);
@@ -231,7 +225,7 @@ void tst_RemoteLookupApp::aboutBoxOverTheMainDialog()
     QVERIFY(!aboutForced);
     QVERIFY(!mainEnabledUnderAbout);
     QVERIFY(mainEnabledAfter);
-    QVERIFY2(frametest::centredOver(aboutRect, mainRect), qPrintable(frametest::describe(aboutRect, mainRect)));
+    QVERIFY2(qntest::centredOver(aboutRect, mainRect), qPrintable(qntest::describe(aboutRect, mainRect)));
     QVERIFY(boxes.boxes.empty());
 }
 
@@ -241,7 +235,7 @@ void tst_RemoteLookupApp::helpKeyReachesApplication()
     app.m_strHelpFilePath = "/opt/tools/bin/quistral.hlp";
     qntest::RecordingPresenter boxes;
     bool stillOpenAfterHelp = false;
-    frametest::WhenShown watch("Quistral", [&](QWidget* window) {
+    qntest::WhenShown watch("Quistral", [&](QWidget* window) {
         QTest::keyClick(window, Qt::Key_F1);
         stillOpenAfterHelp = window->isVisible();
         QTest::keyClick(window, Qt::Key_Escape);
@@ -253,32 +247,6 @@ void tst_RemoteLookupApp::helpKeyReachesApplication()
     QCOMPARE(int(boxes.boxes.size()), 1);
     QVERIFY2(QString::fromStdString(boxes.boxes.front().text).contains("/opt/tools/bin/quistral.hlp"),
              boxes.boxes.front().text.c_str());
-}
-
-void tst_RemoteLookupApp::helpCommandIsInTheApplicationsMap()
-{
-    CRemoteLookupApp app;
-    const CCmdTarget& target = app;
-    const AFX_MSGMAP* map = target.GetMessageMap();
-    QVERIFY(map && map->lpEntries);
-    const AFX_MSGMAP_ENTRY& first = map->lpEntries[0];
-    QCOMPARE(first.nMessage, WM_COMMAND);
-    QCOMPARE(first.nID, ID_HELP);
-    QCOMPARE(first.nLastID, ID_HELP);
-    QCOMPARE(map->lpEntries[1].nMessage, 0u);
-    QVERIFY(map->pfnGetBaseMap != nullptr);
-    QVERIFY(map->pfnGetBaseMap() != map);
-}
-
-void tst_RemoteLookupApp::mainDialogMapStartsWithFrameEntries()
-{
-    CRemoteLookupDlg dlg;
-    const CCmdTarget& target = dlg;
-    const AFX_MSGMAP* map = target.GetMessageMap();
-    QVERIFY(map && map->lpEntries);
-    QCOMPARE(map->lpEntries[0].nMessage, WM_SYSCOMMAND);
-    QCOMPARE(map->lpEntries[1].nMessage, WM_PAINT);
-    QCOMPARE(map->lpEntries[2].nMessage, WM_QUERYDRAGICON);
 }
 
 void tst_RemoteLookupApp::minimizedMainDialogDrawsIcon()

@@ -80,7 +80,6 @@ private slots:
     void checkedButtonAgainMovesFocusBack();
     void resultEditsAreFocusableSelectableReadOnly();
     void controlsFollowTheTemplate();
-    void screenshotAfterFind();
 
 private:
     CString text(int id) const;
@@ -347,6 +346,7 @@ void tst_RemoteLookupDlg::find()
     if (mac == kRefusal)
         QCOMPARE(module->loads, 0);
     QCOMPARE(dlg->ModalResult(), -1);
+    QVERIFY(!qntest::saveScreenshot(*dlg, QStringLiteral("quistral-find-") + QTest::currentDataTag()).isEmpty());
 }
 
 void tst_RemoteLookupDlg::partlyFilledAddressIsLookedUp()
@@ -530,12 +530,6 @@ void tst_RemoteLookupDlg::resultEditsAreFocusableSelectableReadOnly()
     }
 }
 
-// Dialog units become pixels as the platform's MulDiv does: rounded to the nearest pixel.
-static int mulDiv(int value, int numerator, int denominator)
-{
-    return (value * numerator + denominator / 2) / denominator;
-}
-
 void tst_RemoteLookupDlg::controlsFollowTheTemplate()
 {
     const DialogTemplate* tpl = AfxFindDialogTemplate(IDD_MAIN_DIALOG);
@@ -546,7 +540,7 @@ void tst_RemoteLookupDlg::controlsFollowTheTemplate()
 
     QWidget* top = qntest::widgetOf(*dlg);
     QCOMPARE(top->windowTitle(), QString("Quistral"));
-    QCOMPARE(top->size(), QSize(mulDiv(258, baseX, 4), mulDiv(188, baseY, 8)));
+    QCOMPARE(top->size(), qntest::dialogRectToPixels(QRect(0, 0, 258, 188), baseX, baseY).size());
 
     int staticSeen = 0;
     for (const DialogControl& c : tpl->controls) {
@@ -559,7 +553,7 @@ void tst_RemoteLookupDlg::controlsFollowTheTemplate()
             w = statics[staticSeen++];
         }
         QVERIFY2(w != nullptr, c.text);
-        const QRect expected(mulDiv(c.x, baseX, 4), mulDiv(c.y, baseY, 8), mulDiv(c.cx, baseX, 4), mulDiv(c.cy, baseY, 8));
+        const QRect expected = qntest::dialogRectToPixels(QRect(c.x, c.y, c.cx, c.cy), baseX, baseY);
         QCOMPARE(w->geometry(), expected);
         if (c.id != IDC_STATIC && c.id != IDC_IPADDRESS) {
             CWnd* wnd = dlg->GetDlgItem(c.id);
@@ -570,19 +564,6 @@ void tst_RemoteLookupDlg::controlsFollowTheTemplate()
         }
     }
     QCOMPARE(dlg->GetDlgItem(IDC_IPADDRESS)->GetStyle() & ~WS_DISABLED, DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
-}
-
-void tst_RemoteLookupDlg::screenshotAfterFind()
-{
-    setText(IDC_HOSTNAME_EDIT, "alpha");
-    click(IDC_FIND_NOW);
-    QCOMPARE(text(IDC_NOTE).str(), std::string(kFound));
-    const QString path = QDir(QDir::tempPath()).filePath("quistral_after_find.png");
-    QVERIFY(qntest::renderToPng(*dlg, path));
-    const QImage shot(path);
-    QVERIFY(!shot.isNull());
-    QCOMPARE(shot.size(), qntest::widgetOf(*dlg)->size() * qntest::widgetOf(*dlg)->devicePixelRatio());
-    qInfo("screenshot: %s", qPrintable(path));
 }
 
 QTEST_MAIN(tst_RemoteLookupDlg)

@@ -119,6 +119,7 @@ private slots:
             darkUnderTitle += image.pixel(x, line) == dark;
         QVERIFY2(darkUnderTitle < (titleEnd - titleStart) / 2, "the line runs through the title");
         QCOMPARE(image.pixel(1, image.height() - 2), dark);
+        QVERIFY(!qntest::saveScreenshot(dlg, QStringLiteral("ui-test-template")).isEmpty());
     }
 
     void readOnlyEditIsSelectableButNotEditable()

@@ -1,4 +1,5 @@
 // Dialog geometry: dialog units become pixels through the dialog font's base units; window decorations.
+#include "platform/ui/qt_window.h"
 #include "tests/support/ui/ui_support.h"
 #include "tests/ui/test_dialog.h"
 
@@ -15,12 +16,6 @@ struct BaseUnits {
 };
 
 // Base units as the platform defines them: the average width of the 52 letters, and the font height.
-// Pixels of a dialog-unit value, rounded to the nearest as the platform's MulDiv rounds.
-int px(int value, int base, int unitsPerBase)
-{
-    return int(std::lround(double(value) * base / unitsPerBase));
-}
-
 BaseUnits baseUnitsOf(const QFont& font)
 {
     const QFontMetrics metrics(font);
@@ -61,6 +56,46 @@ private slots:
         QN_VERIFY_NO_LEFTOVER_WINDOWS();
     }
 
+    // Fixed numbers, so that neither side's formula is its own expectation: whole pixels, halves
+    // (away from zero, as MulDiv), either side of a half, negative positions and large values.
+    void dialogUnitsRoundToTheNearestPixel_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("base");
+        QTest::addColumn<int>("unitsPerBase");
+        QTest::addColumn<int>("pixels");
+        QTest::addRow("zero") << 0 << 6 << 4 << 0;
+        QTest::addRow("whole") << 8 << 6 << 4 << 12;
+        QTest::addRow("1.5 goes up") << 1 << 6 << 4 << 2;
+        QTest::addRow("1.25 goes down") << 1 << 5 << 4 << 1;
+        QTest::addRow("3.75 goes up") << 3 << 5 << 4 << 4;
+        QTest::addRow("12.25 goes down") << 7 << 7 << 4 << 12;
+        QTest::addRow("vertical 6.5 goes up") << 4 << 13 << 8 << 7;
+        QTest::addRow("vertical 4.875 goes up") << 3 << 13 << 8 << 5;
+        QTest::addRow("vertical 8.125 goes down") << 5 << 13 << 8 << 8;
+        QTest::addRow("vertical 0.375 goes to zero") << 1 << 3 << 8 << 0;
+        QTest::addRow("negative whole") << -8 << 6 << 4 << -12;
+        QTest::addRow("-1.5 goes down") << -1 << 6 << 4 << -2;
+        QTest::addRow("-1.25 goes up") << -1 << 5 << 4 << -1;
+        QTest::addRow("-3.75 goes down") << -3 << 5 << 4 << -4;
+        QTest::addRow("vertical -6.5 goes down") << -4 << 13 << 8 << -7;
+        QTest::addRow("vertical -0.375 goes to zero") << -1 << 3 << 8 << 0;
+        QTest::addRow("large") << 30000 << 9 << 4 << 67500;
+        QTest::addRow("large 45001.5 goes up") << 30001 << 6 << 4 << 45002;
+        QTest::addRow("large -45001.5 goes down") << -30001 << 6 << 4 << -45002;
+    }
+
+    void dialogUnitsRoundToTheNearestPixel()
+    {
+        QFETCH(int, value);
+        QFETCH(int, base);
+        QFETCH(int, unitsPerBase);
+        QFETCH(int, pixels);
+        QCOMPARE(platform::ui::dialogUnitsToPixels(value, base, unitsPerBase), pixels);
+        // The tests' own conversion, which their expected rectangles use.
+        QCOMPARE(qntest::dialogUnitsToPixels(value, base, unitsPerBase), pixels);
+    }
+
     void baseUnitsArePlausible()
     {
         const BaseUnits units = baseUnitsOf(desktopFontAt(8));
@@ -91,7 +126,7 @@ private slots:
         QCOMPARE(controls.size(), qsizetype(kTestDialog.controls.size()));
         QWidget* w = controls[index];
         QCOMPARE(w->objectName(), QString::number(c.id));
-        const QRect expected(px(c.x, units.x, 4), px(c.y, units.y, 8), px(c.cx, units.x, 4), px(c.cy, units.y, 8));
+        const QRect expected = qntest::dialogRectToPixels(QRect(c.x, c.y, c.cx, c.cy), units.x, units.y);
         QCOMPARE(w->geometry(), expected);
         RECT rect{};
         if (c.id != IDC_STATIC) {
@@ -123,10 +158,10 @@ private slots:
         QCOMPARE(top->font().pointSize(), pointSize);
         QCOMPARE(top->font().family(), family);
         const BaseUnits units = baseUnitsOf(top->font());
-        QCOMPARE(top->size(), QSize(px(190, units.x, 4), px(44, units.y, 8)));
+        QCOMPARE(top->size(), qntest::dialogRectToPixels(QRect(0, 0, 190, 44), units.x, units.y).size());
         QCOMPARE(top->minimumSize(), top->maximumSize());  // a modal frame has a fixed size
         QCOMPARE(qntest::control(dlg, IDOK)->geometry(),
-                 QRect(px(130, units.x, 4), px(20, units.y, 8), px(50, units.x, 4), px(14, units.y, 8)));
+                 qntest::dialogRectToPixels(QRect(130, 20, 50, 14), units.x, units.y));
         RECT client{};
         dlg.GetClientRect(&client);
         QCOMPARE(QSize(int(client.right), int(client.bottom)), top->size());

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QTest>
 
 using platform::ui::PaintOp;
@@ -207,27 +206,6 @@ private slots:
         CPaintingDlg painting;
         QVERIFY(painting.Create());
         QCOMPARE(painting.SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(painting.m_hIcon));
-    }
-
-    void screenshotOfTheTemplate()
-    {
-        CTestDlg dlg;
-        dlg.m_strName = "host-7";
-        dlg.m_strResult = "02 - 1a - 0b - ff - 00 - 7e";
-        QVERIFY(dlg.Create());
-        dlg.CheckRadioButton(IDC_T_ONE, IDC_T_THREE, IDC_T_TWO);
-        dlg.m_address.SetAddress(0xC0A80001);
-        dlg.m_list.AddString("first line");
-        dlg.m_list.AddString("second line");
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString path = qEnvironmentVariableIsSet("QN_SCREENSHOT_DIR")
-                                 ? qEnvironmentVariable("QN_SCREENSHOT_DIR") + "/ui_test_template.png"
-                                 : dir.filePath("template.png");
-        QVERIFY(qntest::renderToPng(dlg, path));
-        const QImage image(path);
-        QCOMPARE(image.size() / image.devicePixelRatio(), qntest::widgetOf(dlg)->size());
-        QVERIFY(!qntest::renderToPng(CWnd(), dir.filePath("none.png")));
     }
 };
 

@@ -4,12 +4,16 @@
 #include "platform/ui/qt_window.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
 #include <QLocale>
 #include <QTest>
 #include <QPixmap>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QWidget>
+
+#include <cstdlib>
 
 namespace qntest {
 
@@ -73,12 +77,52 @@ QWidget* control(const CWnd& dlg, int id)
     return top ? top->findChild<QWidget*>(QString::number(id), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-bool renderToPng(const CWnd& wnd, const QString& path)
+int dialogUnitsToPixels(int value, int base, int unitsPerBase)
+{
+    // Whole pixels and remainder apart, so that halves are seen exactly.
+    const std::lldiv_t parts = std::lldiv(static_cast<long long>(value) * base, unitsPerBase);
+    long long pixels = parts.quot;
+    if (2 * std::llabs(parts.rem) >= unitsPerBase)
+        pixels += parts.rem < 0 ? -1 : 1;
+    return static_cast<int>(pixels);
+}
+
+QRect dialogRectToPixels(const QRect& units, int baseX, int baseY)
+{
+    return QRect(dialogUnitsToPixels(units.x(), baseX, 4), dialogUnitsToPixels(units.y(), baseY, 8),
+                 dialogUnitsToPixels(units.width(), baseX, 4), dialogUnitsToPixels(units.height(), baseY, 8));
+}
+
+namespace {
+
+QString screenshotFolder()
+{
+    const QString named = qEnvironmentVariable("QN_SCREENSHOT_DIR");
+    if (!named.isEmpty())
+        return QDir().mkpath(named) ? named : QString();
+    // Made under the temporary folder with a name of its own (mode 0700), removed at exit.
+    static QTemporaryDir own(QDir::temp().filePath(QStringLiteral("qn-screenshots-XXXXXX")));
+    return own.isValid() ? own.path() : QString();
+}
+
+}  // namespace
+
+QString saveScreenshot(const CWnd& wnd, const QString& name)
 {
     QWidget* w = widgetOf(wnd);
-    if (!w)
-        return false;
-    return w->grab().save(path, "PNG");
+    const QString folder = screenshotFolder();
+    if (!w || folder.isEmpty())
+        return {};
+    // A data tag makes a fine name once it holds nothing a path would read.
+    QString file = name;
+    for (QChar& ch : file)
+        if (!ch.isLetterOrNumber() && ch != '-' && ch != '_')
+            ch = '-';
+    const QString path = QDir(folder).filePath(file + QStringLiteral(".png"));
+    if (!w->grab().save(path, "PNG"))
+        return {};
+    qInfo("screenshot: %s", qPrintable(path));
+    return path;
 }
 
 void pressKey(const CWnd& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers)
@@ -126,6 +170,7 @@ QStringList leftoverTopLevels()
         const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
                                                        : w->objectName();
         names << name + (w->isVisible() ? QStringLiteral(" (visible)") : QString());
+        w->hide();
     }
     return names;
 }

@@ -1,9 +1,12 @@
-// Helpers for dialog tests: a recording message-box presenter, paint recorder, widget lookup, screenshots.
+// Helpers for dialog tests: a recording message-box presenter, paint recorder, widget lookup, dialog
+// units, screenshots and the leftover-window check.
 #pragma once
 
 #include "platform/ui/afx.h"
 
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <functional>
@@ -52,7 +55,18 @@ public:
 QWidget* widgetOf(const CWnd& wnd);
 QWidget* widgetOf(HWND hwnd);
 QWidget* control(const CWnd& dlg, int id);  // the control's widget, found by its identifier
-bool renderToPng(const CWnd& wnd, const QString& path);
+
+// Dialog units to pixels for expected geometry: value * base / unitsPerBase, to the nearest pixel,
+// halves away from zero (as the platform's MulDiv). Pinned by a table of fixed numbers.
+int dialogUnitsToPixels(int value, int base, int unitsPerBase);
+// A template rectangle (x, y, cx, cy in dialog units) in pixels for the base units given.
+QRect dialogRectToPixels(const QRect& units, int baseX, int baseY);
+
+// Screenshots, for a person to look at: into the folder that QN_SCREENSHOT_DIR names, else into a
+// folder of this process's own that is removed when it ends. Returns the file's path, empty when
+// the window has no widget or the file cannot be written. Characters other than letters, digits,
+// '-' and '_' in the name become '-'.
+QString saveScreenshot(const CWnd& wnd, const QString& name);
 
 // Keys go to the dialog's focus widget, as the keyboard would deliver them.
 void pressKey(const CWnd& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -63,12 +77,13 @@ int focusedControlId(const CWnd& dlg);  // 0 when no control of the dialog has t
 // Pins what dialog geometry and texts depend on: the C locale and DejaVu Sans as the desktop font.
 void pinFontAndLocale();
 
-// Names of the top-level widgets still alive (after pending deletions ran); empty when none is left.
+// Names of the top-level widgets still alive, visible or not, after pending deletions ran; each is
+// hidden so that the next test starts without it. Empty when none is left.
 QStringList leftoverTopLevels();
 
 }  // namespace qntest
 
-// For a QTest cleanup(): fails the test when a top-level window is left over.
+// For every QTest class's cleanup(): fails the test when a top-level window is left over.
 #define QN_VERIFY_NO_LEFTOVER_WINDOWS()                                                       \
     do {                                                                                      \
         const QStringList leftover = qntest::leftoverTopLevels();                            \

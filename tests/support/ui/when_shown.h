@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace frametest {
+namespace qntest {
 
 class WhenShown : public QObject {
 public:
@@ -44,7 +44,8 @@ QString describe(const QRect& inner, const QRect& outer);
 // Texts of a dialog's controls with the given identifier, in template order.
 QStringList controlTexts(QWidget* dialog, int id);
 
-// Top-level windows that are visible now, for checks that nothing is left open.
+// Top-level windows that are visible now, for counting what is up at one moment of a test; a
+// test class's cleanup() checks every top-level window with QN_VERIFY_NO_LEFTOVER_WINDOWS().
 QList<QWidget*> visibleTopLevels();
 
-}  // namespace frametest
+}  // namespace qntest

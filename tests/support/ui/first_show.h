@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace nembrintest {
+namespace qntest {
 
 class FirstShow : public QObject {
 public:
@@ -25,4 +25,4 @@ private:
     bool m_fired = false;
 };
 
-}  // namespace nembrintest
+}  // namespace qntest

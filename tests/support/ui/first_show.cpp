@@ -1,10 +1,10 @@
 // Takes a reading of a window at the moment it is first shown.
-#include "first_show.h"
+#include "tests/support/ui/first_show.h"
 
 #include <QApplication>
 #include <QEvent>
 
-namespace nembrintest {
+namespace qntest {
 
 FirstShow::FirstShow(QString title, std::function<void(QWidget*)> reading)
     : m_title(std::move(title)), m_reading(std::move(reading))
@@ -29,4 +29,4 @@ bool FirstShow::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-}  // namespace nembrintest
+}  // namespace qntest

@@ -1,5 +1,5 @@
 // Runs a test's action on a shown top-level window, with a watchdog that ends its modal run.
-#include "when_shown.h"
+#include "tests/support/ui/when_shown.h"
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/qt_window.h"
@@ -8,7 +8,7 @@
 #include <QEvent>
 #include <QTimer>
 
-namespace frametest {
+namespace qntest {
 
 WhenShown::WhenShown(QString title, std::function<void(QWidget*)> action, int graceMs)
     : m_title(std::move(title)), m_action(std::move(action)), m_graceMs(graceMs)
@@ -88,4 +88,4 @@ QList<QWidget*> visibleTopLevels()
     return shown;
 }
 
-}  // namespace frametest
+}  // namespace qntest
