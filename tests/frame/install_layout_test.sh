@@ -3,17 +3,17 @@
 set -euo pipefail
 
 build=$1 bindir=$2 libdir=$3 datadir=$4 project=$5
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix log=$work/install.log
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-if ! cmake --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1; then
-  cat "$prefix.log"; rm -f "$prefix.log"
+if ! cmake --install "$build" --prefix "$prefix" >"$log" 2>&1; then
+  cat "$log"
   echo "FAIL: cmake --install failed"; exit 1
 fi
-rm -f "$prefix.log"
 
 # Width and height from a PNG's header chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'; }

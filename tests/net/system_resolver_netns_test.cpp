@@ -90,10 +90,10 @@ public:
         ::umount("/etc/resolv.conf");
         std::error_code ignored;
         fs::remove_all(dir_, ignored);
-        fs::remove(hugeHostsPath(), ignored);
     }
 
-    static fs::path hugeHostsPath() { return fs::temp_directory_path() / ("qn-resolver-huge-" + std::to_string(::getpid())); }
+    // In the folder of our own, like every file the test writes.
+    static fs::path hugeHostsPath() { return dir_ / "huge-hosts"; }
 
     static void bind(const fs::path& from, const char* onto)
     {
@@ -117,7 +117,7 @@ public:
             skip("bring the namespace's loopback up");
     }
 
-    fs::path dir_;
+    static inline fs::path dir_;
 };
 
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new HostsNamespace);
