@@ -103,6 +103,15 @@ def scratch_dir(stack, tag):
     return path
 
 
+def screenshot_dir(stack, tag):
+    """Where screenshots go: the folder QN_SCREENSHOT_DIR names, else a scratch folder of the test's own."""
+    named = os.environ.get("QN_SCREENSHOT_DIR")
+    if named:
+        os.makedirs(named, exist_ok=True)
+        return named
+    return scratch_dir(stack, f"{tag}-shots")
+
+
 def stop_process(proc, grace=3.0):
     if proc.poll() is not None:
         return
@@ -243,9 +252,6 @@ class Display:
     def screenshot(self, path, window=None):
         target = str(window) if window else "root"
         self.x("import", "-window", target, path)
-        copy_dir = "/tmp/e2e-shots"
-        os.makedirs(copy_dir, exist_ok=True)
-        shutil.copy(path, os.path.join(copy_dir, os.path.basename(path)))
         log(f"screenshot: {path}")
 
 

@@ -53,8 +53,7 @@ def body(args):
         h.require_file(paths["nembrin"], "nembrin")
         display = h.Display(stack)
         work = h.scratch_dir(stack, "nembrin")
-        shots = os.path.join(args.build_dir, "e2e-shots")
-        os.makedirs(shots, exist_ok=True)
+        shots = h.screenshot_dir(stack, "nembrin")
         a11y = h.A11y(stack, display, work)
 
         for label, count, down, lines, box_expected in CASES:

@@ -68,8 +68,7 @@ def body(args):
         h.require_file(paths["quistral"], "quistral")
         display = h.Display(stack)
         work = h.scratch_dir(stack, "find")
-        shots = os.path.join(args.build_dir, "e2e-shots")
-        os.makedirs(shots, exist_ok=True)
+        shots = h.screenshot_dir(stack, "find")
         a11y = h.A11y(stack, display, work)
         lan = Lan(stack, "qf", NEIGHBOURS, HOSTS)
 
