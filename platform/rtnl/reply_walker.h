@@ -43,7 +43,8 @@ struct ReplyExpectation {
 // A message of another sequence or port, NLMSG_ERROR with an error (of any int value, INT_MIN
 // included), NLMSG_DONE carrying an error, NLMSG_OVERRUN and bytes that do not make a whole
 // message all fail the reply; the error's err is a positive errno, or EPROTO where the value
-// the kernel sent is not one.
+// the kernel sent is not a negated one (-1 to -4095). A value of zero or above in NLMSG_DONE is
+// no error, as iproute2 reads it; a positive one in NLMSG_ERROR fails with EPROTO.
 [[nodiscard]] BufferOutcome processReplyBuffer(Bytes buffer, const ReplyExpectation& expected, MessageSink& sink);
 
 }  // namespace platform::rtnl
