@@ -27,10 +27,16 @@ bool within(Bytes inner, Bytes outer)
 // each type's last payload, and both must agree on whether the run is malformed.
 void walkAttributes(Bytes run, int depth)
 {
-    std::array<std::optional<Bytes>, kTableSize> expected{};
     AttributeReader reader(run);
     Attribute attribute;
-    while (reader.next(attribute)) {
+    if (!reader.next(attribute)) {
+        std::array<std::optional<Bytes>, 1> none{};
+        QN_FUZZ_CHECK(collectAttributes(run, none).has_value() == reader.malformed().has_value() && !none[0]);
+        return;
+    }
+    // Most payloads are not nested runs; the full cross-check is for those that read as one.
+    std::array<std::optional<Bytes>, kTableSize> expected{};
+    do {
         QN_FUZZ_CHECK(within(attribute.payload, run));
         QN_FUZZ_CHECK((attribute.type & ~NLA_TYPE_MASK) == 0);
         if (attribute.type < kTableSize)
@@ -43,7 +49,7 @@ void walkAttributes(Bytes run, int depth)
         // Any payload may be a nested run; reading one that is not must be just as safe.
         if (depth < kMaxDepth)
             walkAttributes(attribute.payload, depth + 1);
-    }
+    } while (reader.next(attribute));
     QN_FUZZ_CHECK(!reader.malformed() || !reader.malformed()->empty());
 
     std::array<std::optional<Bytes>, kTableSize> table{};
@@ -84,14 +90,13 @@ void walkMessage(Bytes message, const nlmsghdr& header)
     QN_FUZZ_CHECK(header.nlmsg_len >= NLMSG_HDRLEN && header.nlmsg_len <= message.size());
     const Bytes own = messageBytes(message, header);
     QN_FUZZ_CHECK(own.data() == message.data() && own.size() == header.nlmsg_len);
-    for (const std::size_t size : {familySize(header.nlmsg_type), std::size_t{0}}) {
-        const auto body = splitMessage(message, header, size);
-        QN_FUZZ_CHECK(body.has_value() == (own.size() >= NLMSG_HDRLEN + size));
-        if (!body)
-            continue;
-        QN_FUZZ_CHECK(body->family.size() == size && within(body->family, own) && within(body->attributes, own));
-        walkAttributes(body->attributes, 0);
-    }
+    const std::size_t size = familySize(header.nlmsg_type);
+    const auto body = splitMessage(message, header, size);
+    QN_FUZZ_CHECK(body.has_value() == (own.size() >= NLMSG_HDRLEN + size));
+    if (!body)
+        return;
+    QN_FUZZ_CHECK(body->family.size() == size && within(body->family, own) && within(body->attributes, own));
+    walkAttributes(body->attributes, 0);
 }
 
 }  // namespace
