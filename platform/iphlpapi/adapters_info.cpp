@@ -3,6 +3,7 @@
 #include "platform/iphlpapi/failure_note.h"
 
 #include <linux/if_arp.h>
+#include <linux/if.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -10,11 +11,11 @@
 
 namespace platform::iphlpapi {
 
-bool isAdapter(const LinkRecord& link)
+bool isAdapter(const rtnl::Link& link)
 {
     if (link.flags & IFF_LOOPBACK)
         return false;
-    switch (link.hardwareType) {
+    switch (link.type) {
     case ARPHRD_LOOPBACK:
     case ARPHRD_TUNNEL:
     case ARPHRD_TUNNEL6:
@@ -27,12 +28,12 @@ bool isAdapter(const LinkRecord& link)
     default:
         break;
     }
-    return link.hasAddress && link.addressLength > 0;
+    return link.hasAddress && !link.address.empty();
 }
 
-UINT adapterType(const LinkRecord& link)
+UINT adapterType(const rtnl::Link& link)
 {
-    switch (link.hardwareType) {
+    switch (link.type) {
     case ARPHRD_ETHER:
         return link.wireless ? IF_TYPE_IEEE80211 : MIB_IF_TYPE_ETHERNET;
     case ARPHRD_IEEE80211:
@@ -44,7 +45,7 @@ UINT adapterType(const LinkRecord& link)
     }
 }
 
-IP_ADAPTER_INFO adapterRecord(const LinkRecord& link)
+IP_ADAPTER_INFO adapterRecord(const rtnl::Link& link)
 {
     IP_ADAPTER_INFO record;
     std::memset(&record, 0, sizeof record);
@@ -55,8 +56,9 @@ IP_ADAPTER_INFO adapterRecord(const LinkRecord& link)
                         : type == MIB_IF_TYPE_ETHERNET ? "Ethernet"
                                                        : "Network";
     std::snprintf(record.Description, sizeof record.Description, "%s adapter %s", label, link.name.c_str());
-    record.AddressLength = std::min<UINT>(link.addressLength, MAX_ADAPTER_ADDRESS_LENGTH);
-    std::memcpy(record.Address, link.address, record.AddressLength);
+    const auto address = link.address.bytes();
+    record.AddressLength = static_cast<UINT>(std::min<std::size_t>(address.size(), MAX_ADAPTER_ADDRESS_LENGTH));
+    std::memcpy(record.Address, address.data(), record.AddressLength);
     record.Index = link.index;
     record.Type = type;
     return record;
@@ -68,21 +70,22 @@ DWORD getAdaptersInfo(RouteSource& source, PIP_ADAPTER_INFO buffer, PULONG size)
     if (size == nullptr)
         return ERROR_INVALID_PARAMETER;
 
-    std::vector<LinkRecord> links;
+    std::vector<rtnl::Link> links;
     if (auto error = source.links(links)) {
         noteFailure(*error);
         return toStatus(*error);
     }
-    std::erase_if(links, [](const LinkRecord& link) { return !isAdapter(link); });
+    std::erase_if(links, [](const rtnl::Link& link) { return !isAdapter(link); });
     if (links.empty())
         return ERROR_NO_DATA;
     std::stable_sort(links.begin(), links.end(),
-                     [](const LinkRecord& a, const LinkRecord& b) { return a.index < b.index; });
+                     [](const rtnl::Link& a, const rtnl::Link& b) { return a.index < b.index; });
 
     // No buffer is no room, whatever the size claims: the call then only sizes the list.
     const std::size_t room = buffer != nullptr ? *size / sizeof(IP_ADAPTER_INFO) : 0;
     const std::size_t filled = std::min(room, links.size());
     for (std::size_t i = 0; i < filled; ++i) {
+        links[i].wireless = source.isWireless(links[i]);
         buffer[i] = adapterRecord(links[i]);
         buffer[i].Next = i + 1 < filled ? &buffer[i + 1] : nullptr;
     }

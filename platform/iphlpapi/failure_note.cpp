@@ -19,7 +19,7 @@ std::string_view lastFailure()
 
 void noteFailure(const NetlinkError& error)
 {
-    std::snprintf(t_lastFailure, sizeof t_lastFailure, "%s", describe(error).c_str());
+    std::snprintf(t_lastFailure, sizeof t_lastFailure, "%s", rtnl::describe(error).c_str());
 }
 
 void clearFailure()

@@ -1,7 +1,7 @@
 // The cause of the calling thread's last failed table or adapter query, kept in words.
 #pragma once
 
-#include "platform/iphlpapi/netlink_error.h"
+#include "platform/iphlpapi/netlink_status.h"
 
 #include <string_view>
 

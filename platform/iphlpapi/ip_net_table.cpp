@@ -1,8 +1,10 @@
 // The neighbour table as the IP Helper call hands it out: sizing, order, copying, kept rows.
 #include "platform/iphlpapi/ip_net_table.h"
 #include "platform/iphlpapi/failure_note.h"
+#include "platform/iphlpapi/ip_net_row.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,10 +20,10 @@ std::uint64_t ipNetTableSize(std::uint64_t rows)
 
 namespace {
 
-// Writes rows straight into the caller's table while they fit. Once one does not, the rows move
-// to a block of their own, which an ERROR_INSUFFICIENT_BUFFER answer keeps; a call that fits
-// holds no copy of the table.
-class TableWriter final : public RowVisitor {
+// Makes each IPv4 neighbour a row and writes it straight into the caller's table while the rows
+// fit. Once one does not, the rows move to a block of their own, which an
+// ERROR_INSUFFICIENT_BUFFER answer keeps; a call that fits holds no copy of the table.
+class TableWriter final : public rtnl::NeighbourVisitor {
 public:
     TableWriter(std::uint8_t* rows, std::uint64_t room) : rows_(rows), room_(room) {}
     void restart() override
@@ -29,8 +31,11 @@ public:
         count_ = 0;
         overflow_.clear();
     }
-    void row(const MIB_IPNETROW& row) override
+    void take(const rtnl::Neighbour& neighbour) override
     {
+        if (neighbour.address.family != AF_INET)
+            return;
+        const MIB_IPNETROW row = ipNetRow(neighbour);
         if (count_ < room_) {
             std::memcpy(rows_ + count_ * sizeof row, &row, sizeof row);
         } else {

@@ -15,34 +15,43 @@ namespace platform::iphlpapi {
 namespace {
 
 using qntest::FakeRouteSource;
+using rtnl::Link;
+using rtnl::MacAddress;
 
 constexpr ULONG kRecord = sizeof(IP_ADAPTER_INFO);
 constexpr std::uint8_t kCanary = 0xcd;
 
-LinkRecord ethernet(std::uint32_t index, std::string kind = "veth")
+MacAddress bytesOfLength(std::size_t length)
 {
-    LinkRecord link;
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<std::uint8_t>(0xa0 + i);
+    return MacAddress(bytes);
+}
+
+Link ethernet(std::uint32_t index, std::string kind = "veth")
+{
+    Link link;
     link.index = index;
-    link.hardwareType = ARPHRD_ETHER;
+    link.type = ARPHRD_ETHER;
     link.flags = IFF_UP | IFF_BROADCAST | IFF_MULTICAST;
     link.name = "v" + std::to_string(index);
     link.kind = std::move(kind);
     link.hasAddress = true;
-    link.addressLength = 6;
-    const BYTE mac[6] = {0x02, 0x00, 0x5e, 0x10, static_cast<BYTE>(index >> 8), static_cast<BYTE>(index)};
-    std::memcpy(link.address, mac, sizeof mac);
+    const std::uint8_t mac[6] = {0x02, 0x00, 0x5e, 0x10, static_cast<BYTE>(index >> 8), static_cast<BYTE>(index)};
+    link.address = MacAddress(mac);
     return link;
 }
 
-LinkRecord loopback()
+Link loopback()
 {
-    LinkRecord link;
+    Link link;
     link.index = 1;
-    link.hardwareType = ARPHRD_LOOPBACK;
+    link.type = ARPHRD_LOOPBACK;
     link.flags = IFF_UP | IFF_LOOPBACK;
     link.name = "lo";
     link.hasAddress = true;
-    link.addressLength = 6;
+    link.address = MacAddress(std::vector<std::uint8_t>(6, 0));
     return link;
 }
 
@@ -127,13 +136,13 @@ TEST(AdaptersInfoTest, PartialRecordRoomDoesNotCount)
 
 TEST(AdaptersInfoTest, NoAdaptersIsNoData)
 {
-    LinkRecord tunnel;
+    Link tunnel;
     tunnel.index = 2;
-    tunnel.hardwareType = ARPHRD_TUNNEL;
+    tunnel.type = ARPHRD_TUNNEL;
     tunnel.name = "tunl0";
     tunnel.hasAddress = true;
-    tunnel.addressLength = 4;
-    const std::vector<std::vector<LinkRecord>> sources = {{}, {loopback()}, {loopback(), tunnel}};
+    tunnel.address = bytesOfLength(4);
+    const std::vector<std::vector<Link>> sources = {{}, {loopback()}, {loopback(), tunnel}};
     for (const auto& links : sources) {
         FakeRouteSource source;
         source.linkRecords = links;
@@ -201,9 +210,41 @@ TEST(AdaptersInfoTest, SourceFailureGivesItsStatus)
     EXPECT_EQ(lastFailure(), "") << "a refused call has no cause of its own";
 }
 
+TEST(AdaptersInfoTest, LongAddressGivesItsFirstEightBytes)
+{
+    Link link = ethernet(5, "");
+    link.type = ARPHRD_INFINIBAND;
+    link.address = bytesOfLength(20);
+    const IP_ADAPTER_INFO record = adapterRecord(link);
+    EXPECT_EQ(record.AddressLength, 8u);
+    const BYTE expected[8] = {0xa0, 0xa1, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7};
+    EXPECT_EQ(std::memcmp(record.Address, expected, sizeof expected), 0);
+}
+
+// A look-up beyond the record (sysfs, for the kernel) costs; only the links handed out pay it.
+TEST(AdaptersInfoTest, OnlyTheAdaptersHandedOutAreLookedUpForWireless)
+{
+    FakeRouteSource source;
+    source.linkRecords.push_back(loopback());
+    for (std::uint32_t index = 21; index >= 2; --index)
+        source.linkRecords.push_back(ethernet(index, ""));
+    source.wirelessNames = {"v3", "v20"};
+    AdapterBuffer buffer(16);
+    ULONG size = buffer.size;
+    ASSERT_EQ(getAdaptersInfo(source, buffer.first(), &size), ERROR_BUFFER_OVERFLOW);
+
+    std::vector<std::string> handedOut;
+    for (std::uint32_t index = 2; index <= 17; ++index)
+        handedOut.push_back("v" + std::to_string(index));
+    EXPECT_EQ(source.wirelessLookups, handedOut);
+    EXPECT_EQ(buffer.first()[0].Type, MIB_IF_TYPE_ETHERNET);
+    EXPECT_EQ(buffer.first()[1].Type, IF_TYPE_IEEE80211);
+    EXPECT_STREQ(buffer.first()[1].Description, "Wireless adapter v3");
+}
+
 struct LinkKindCase {
     const char* name;
-    LinkRecord link;
+    Link link;
     bool adapter;
     UINT type;
     const char* description;
@@ -211,13 +252,13 @@ struct LinkKindCase {
 
 void PrintTo(const LinkKindCase& c, std::ostream* out) { *out << c.name; }
 
-LinkRecord with(LinkRecord link, std::uint16_t type, std::uint32_t flags, bool hasAddress, std::uint32_t length,
-                const char* name, const char* kind = "", bool wireless = false)
+Link with(Link link, std::uint16_t type, std::uint32_t flags, bool hasAddress, std::size_t length, const char* name,
+          const char* kind = "", bool wireless = false)
 {
-    link.hardwareType = type;
+    link.type = type;
     link.flags = flags;
     link.hasAddress = hasAddress;
-    link.addressLength = length;
+    link.address = bytesOfLength(length);
     link.name = name;
     link.kind = kind;
     link.wireless = wireless;
@@ -238,11 +279,13 @@ TEST_P(AdapterChoiceTest, ChoosesAndDescribes)
     EXPECT_STREQ(record.Description, c.description);
     EXPECT_EQ(record.Index, c.link.index);
     EXPECT_EQ(record.Type, c.type);
-    EXPECT_EQ(record.AddressLength, c.link.addressLength);
-    EXPECT_EQ(std::memcmp(record.Address, c.link.address, sizeof record.Address), 0);
+    ASSERT_EQ(record.AddressLength, c.link.address.size());
+    EXPECT_EQ(std::memcmp(record.Address, c.link.address.bytes().data(), record.AddressLength), 0);
+    for (std::size_t i = record.AddressLength; i < sizeof record.Address; ++i)
+        EXPECT_EQ(record.Address[i], 0) << "byte " << i;
 }
 
-const LinkRecord kBase = ethernet(5);
+const Link kBase = ethernet(5);
 const LinkKindCase kChoiceCases[] = {
     {"veth", kBase, true, MIB_IF_TYPE_ETHERNET, "veth adapter v5"},
     {"plain_ethernet", with(kBase, ARPHRD_ETHER, IFF_UP, true, 6, "eth0"), true, MIB_IF_TYPE_ETHERNET,

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <linux/neighbour.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,8 @@ namespace {
 
 using qntest::FakeRouteSource;
 using qntest::ipNetRow;
+using qntest::neighbourOf;
+using qntest::neighboursOf;
 
 constexpr std::uint8_t kCanary = 0xcd;
 
@@ -57,7 +60,7 @@ TEST_P(IpNetTableSizingTest, SizesAndFills)
     FakeRouteSource source;
     KeptRows kept;
     const std::vector<MIB_IPNETROW> all = threeRows();
-    source.rows.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows));
+    source.rows = neighboursOf({all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.rows)});
 
     // Room for what the caller claims plus a canary tail that must stay untouched.
     std::vector<std::uint8_t> buffer(c.given + 64, kCanary);
@@ -104,7 +107,7 @@ TEST(IpNetTableTest, NullSizeIsInvalidWithoutAsking)
 {
     FakeRouteSource source;
     KeptRows kept;
-    source.rows = threeRows();
+    source.rows = neighboursOf(threeRows());
     std::vector<std::uint8_t> buffer(1024);
     EXPECT_EQ(getIpNetTable(source, kept, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), nullptr, FALSE),
               ERROR_INVALID_PARAMETER);
@@ -116,25 +119,28 @@ TEST(IpNetTableTest, ProbeThenFetchGivesEveryRow)
 {
     FakeRouteSource source;
     KeptRows kept;
+    std::vector<MIB_IPNETROW> rows;
     for (std::uint8_t i = 0; i < 200; ++i)
-        source.rows.push_back(ipNetRow(10, 9, i, static_cast<std::uint8_t>(255 - i), 2 + i % 3));
+        rows.push_back(ipNetRow(10, 9, i, static_cast<std::uint8_t>(255 - i), 2 + i % 3));
+    source.rows = neighboursOf(rows);
     ULONG size = 0;
     ASSERT_EQ(getIpNetTable(source, kept, nullptr, &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
     std::vector<std::uint8_t> buffer(size);
     ASSERT_EQ(getIpNetTable(source, kept, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), &size, FALSE), NO_ERROR);
     const auto* table = reinterpret_cast<const MIB_IPNETTABLE*>(buffer.data());
-    ASSERT_EQ(table->dwNumEntries, source.rows.size());
-    for (std::size_t i = 0; i < source.rows.size(); ++i)
-        EXPECT_TRUE(sameRow(rowsOf(buffer)[i], source.rows[i])) << "row " << i;
+    ASSERT_EQ(table->dwNumEntries, rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(sameRow(rowsOf(buffer)[i], rows[i])) << "row " << i;
 }
 
 TEST(IpNetTableTest, RestartedSourceGivesOnlyTheLastPass)
 {
     FakeRouteSource source;
     KeptRows kept;
-    source.rowsBeforeRestart = {ipNetRow(10, 0, 0, 99, 2), ipNetRow(10, 0, 0, 98, 2), ipNetRow(10, 0, 0, 97, 2),
-                                ipNetRow(10, 0, 0, 96, 2)};
-    source.rows = threeRows();
+    source.rowsBeforeRestart = neighboursOf({ipNetRow(10, 0, 0, 99, 2), ipNetRow(10, 0, 0, 98, 2),
+                                             ipNetRow(10, 0, 0, 97, 2), ipNetRow(10, 0, 0, 96, 2)});
+    const std::vector<MIB_IPNETROW> rows = threeRows();
+    source.rows = neighboursOf(threeRows());
     ULONG size = 0;
     ASSERT_EQ(getIpNetTable(source, kept, nullptr, &size, FALSE), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(size, ipNetTableSize(3));
@@ -142,9 +148,27 @@ TEST(IpNetTableTest, RestartedSourceGivesOnlyTheLastPass)
     ASSERT_EQ(getIpNetTable(source, kept, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), &size, TRUE), NO_ERROR);
     const auto* table = reinterpret_cast<const MIB_IPNETTABLE*>(buffer.data());
     ASSERT_EQ(table->dwNumEntries, 3u);
-    EXPECT_TRUE(sameRow(rowsOf(buffer)[0], source.rows[2]));
-    EXPECT_TRUE(sameRow(rowsOf(buffer)[1], source.rows[0]));
-    EXPECT_TRUE(sameRow(rowsOf(buffer)[2], source.rows[1]));
+    EXPECT_TRUE(sameRow(rowsOf(buffer)[0], rows[2]));
+    EXPECT_TRUE(sameRow(rowsOf(buffer)[1], rows[0]));
+    EXPECT_TRUE(sameRow(rowsOf(buffer)[2], rows[1]));
+}
+
+// The kernel answers an IPv4 dump with IPv4 neighbours only; anything else is no row.
+TEST(IpNetTableTest, OnlyIPv4NeighboursAreRows)
+{
+    FakeRouteSource source;
+    KeptRows kept;
+    platform::rtnl::Neighbour v6;
+    v6.address = *platform::rtnl::IpAddress::parse("2001:db8::1");
+    v6.ifindex = 3;
+    v6.state = NUD_PERMANENT;
+    source.rows = {v6, neighbourOf(ipNetRow(10, 0, 0, 2, 3)), v6};
+    std::vector<std::uint8_t> buffer(ipNetTableSize(3));
+    ULONG size = static_cast<ULONG>(buffer.size());
+    ASSERT_EQ(getIpNetTable(source, kept, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), &size, FALSE), NO_ERROR);
+    const auto* table = reinterpret_cast<const MIB_IPNETTABLE*>(buffer.data());
+    ASSERT_EQ(table->dwNumEntries, 1u);
+    EXPECT_TRUE(sameRow(rowsOf(buffer)[0], ipNetRow(10, 0, 0, 2, 3)));
 }
 
 struct OrderCase {
@@ -163,7 +187,7 @@ TEST_P(IpNetTableOrderTest, OrdersRows)
     const OrderCase& c = GetParam();
     FakeRouteSource source;
     KeptRows kept;
-    source.rows = c.given;
+    source.rows = neighboursOf(c.given);
     ULONG size = static_cast<ULONG>(ipNetTableSize(c.given.size()));
     std::vector<std::uint8_t> buffer(size);
     ASSERT_EQ(getIpNetTable(source, kept, reinterpret_cast<PMIB_IPNETTABLE>(buffer.data()), &size, c.order), NO_ERROR);
@@ -266,7 +290,7 @@ bool sameRows(const std::vector<MIB_IPNETROW>& a, const std::vector<MIB_IPNETROW
 
 class KeptRowsTest : public ::testing::Test {
 protected:
-    void SetUp() override { source.rows = threeRows(); }
+    void SetUp() override { source.rows = neighboursOf(threeRows()); }
 
     // The probe as the lookup makes it: size 0.
     void probe(BOOL order = FALSE)
@@ -283,13 +307,12 @@ protected:
 
 TEST_F(KeptRowsTest, NextCallIsAnsweredFromThemOnce)
 {
-    const std::vector<MIB_IPNETROW> probed = source.rows;
     probe();
-    source.rows.push_back(ipNetRow(10, 0, 0, 77, 2));  // the table grows after the probe
+    source.rows.push_back(neighbourOf(ipNetRow(10, 0, 0, 77, 2)));  // the table grows after the probe
 
     const Call fetch = callWith(source, kept, static_cast<ULONG>(ipNetTableSize(3)));
     EXPECT_EQ(fetch.status, NO_ERROR) << "growth does not fail the fetch";
-    EXPECT_TRUE(sameRows(fetch.rows, probed));
+    EXPECT_TRUE(sameRows(fetch.rows, threeRows()));
     EXPECT_EQ(source.calls, 1) << "no second dump";
     EXPECT_EQ(kept.held(), 0u) << "the fetch drops them";
 
@@ -348,9 +371,10 @@ TEST_F(KeptRowsTest, AnotherThreadReadsAfresh)
 TEST_F(KeptRowsTest, SecondTooSmallBufferReadsAfreshAndKeepsWhatItRead)
 {
     probe();
-    source.rows.push_back(ipNetRow(10, 0, 0, 77, 2));
-    source.rows.push_back(ipNetRow(10, 0, 0, 78, 2));
-    const std::vector<MIB_IPNETROW> grown = source.rows;
+    std::vector<MIB_IPNETROW> grown = threeRows();
+    grown.push_back(ipNetRow(10, 0, 0, 77, 2));
+    grown.push_back(ipNetRow(10, 0, 0, 78, 2));
+    source.rows = neighboursOf(grown);
 
     const Call second = callWith(source, kept, static_cast<ULONG>(ipNetTableSize(2)));
     EXPECT_EQ(second.status, ERROR_INSUFFICIENT_BUFFER);

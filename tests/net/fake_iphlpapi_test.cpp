@@ -5,6 +5,8 @@
 #include "platform/net/module.h"
 #include "platform/net/winsock.h"
 
+#include <linux/neighbour.h>
+
 #include <cstring>
 #include <vector>
 
@@ -226,24 +228,25 @@ INSTANTIATE_TEST_SUITE_P(
                       AdapterCase{"forced_partial", 5, 2, false, false, DWORD(ERROR_NETLINK_IO), ERROR_NETLINK_IO, 2, 5}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The records the fake's route source holds are the ones the kernel would report for such a row
+// and such an adapter.
 TEST(FakeIpHelperHelpers, RowAndAdapterRecords)
 {
     const FakeIpHelper::Row r = FakeIpHelper::row("192.0.2.1", {0x02, 0x1a, 0x0b, 0xff, 0x00, 0x7e}, 7,
-                                             MIB_IPNET_TYPE_INVALID, 0);
-    EXPECT_EQ(r.dwAddr, ws::inet_addr("192.0.2.1"));
-    EXPECT_EQ(r.dwIndex, 7u);
-    EXPECT_EQ(r.dwType, MIB_IPNET_TYPE_INVALID);
-    EXPECT_EQ(r.dwPhysAddrLen, 0u);
-    EXPECT_EQ(std::memcmp(r.bPhysAddr, "\x02\x1a\x0b\xff\x00\x7e\0\0", 8), 0);
+                                                  MIB_IPNET_TYPE_STATIC, 4);
+    EXPECT_EQ(r.address.text(), "192.0.2.1");
+    EXPECT_EQ(r.ifindex, 7u);
+    EXPECT_EQ(r.state, NUD_PERMANENT);
+    EXPECT_EQ(r.linkAddress.colonText(), "02:1a:0b:ff");
+    EXPECT_EQ(FakeIpHelper::row("192.0.2.1", {1, 2, 3, 4, 5, 6}).state, NUD_REACHABLE);
+    EXPECT_EQ(FakeIpHelper::row("192.0.2.1", {1, 2, 3, 4, 5, 6}, 1, MIB_IPNET_TYPE_INVALID).state, NUD_FAILED);
+    EXPECT_TRUE(FakeIpHelper::row("192.0.2.1", {1, 2, 3, 4, 5, 6}, 1, MIB_IPNET_TYPE_DYNAMIC, 0).linkAddress.empty());
 
     const FakeIpHelper::Adapter a = FakeIpHelper::adapter({1, 2, 3, 4, 5, 6, 7, 8}, 8, 3, "wlan0");
     EXPECT_EQ(a.name, "wlan0");
-    EXPECT_EQ(a.addressLength, 8u);
+    EXPECT_EQ(a.address.colonText(), "01:02:03:04:05:06:07:08");
     EXPECT_EQ(a.index, 3u);
-    EXPECT_EQ(a.address[7], 8);
-    const FakeIpHelper::Adapter shorter = FakeIpHelper::adapter({1, 2, 3, 4, 5, 6, 7, 8}, 4);
-    EXPECT_EQ(shorter.addressLength, 4u);
-    EXPECT_EQ(shorter.address[4], 0) << "bytes past the length are not the link's";
+    EXPECT_EQ(FakeIpHelper::adapter({1, 2, 3, 4, 5, 6, 7, 8}, 4).address.colonText(), "01:02:03:04");
 }
 
 }  // namespace

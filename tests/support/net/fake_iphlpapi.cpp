@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <strings.h>
 
 namespace qntest {
@@ -60,15 +61,15 @@ FakeIpHelper::~FakeIpHelper()
 FakeIpHelper* FakeIpHelper::live() { return g_live; }
 
 FakeIpHelper::Row FakeIpHelper::row(const char* ipv4, std::array<BYTE, 6> mac, DWORD index, DWORD type,
-                               DWORD physLen)
+                                    DWORD physLen)
 {
-    Row r{};
+    MIB_IPNETROW r{};
     r.dwIndex = index;
-    r.dwPhysAddrLen = physLen;
+    r.dwPhysAddrLen = std::min<DWORD>(physLen, static_cast<DWORD>(mac.size()));
     std::copy(mac.begin(), mac.end(), r.bPhysAddr);
     r.dwAddr = static_cast<DWORD>(ws::inet_addr(ipv4));
     r.dwType = type;
-    return r;
+    return neighbourOf(r);
 }
 
 FakeIpHelper::Adapter FakeIpHelper::adapter(std::array<BYTE, 8> address, UINT length, DWORD index, const char* name)
@@ -76,11 +77,11 @@ FakeIpHelper::Adapter FakeIpHelper::adapter(std::array<BYTE, 8> address, UINT le
     Adapter link;
     link.index = index;
     link.name = name;
-    link.hardwareType = ARPHRD_ETHER;
+    link.type = ARPHRD_ETHER;
     link.flags = IFF_UP | IFF_BROADCAST | IFF_MULTICAST;
     link.hasAddress = true;
-    link.addressLength = std::min<UINT>(length, static_cast<UINT>(address.size()));
-    std::copy_n(address.begin(), link.addressLength, link.address);
+    link.address = platform::rtnl::MacAddress(
+        std::span<const std::uint8_t>(address.data(), std::min<std::size_t>(length, address.size())));
     return link;
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/iphlpapi/iphlpapi.h"
 #include "platform/iphlpapi/kept_rows.h"
-#include "platform/iphlpapi/link_parser.h"
+#include "platform/rtnl/records.h"
 #include "platform/net/module.h"
 #include "platform/windef.h"
 
@@ -19,8 +19,8 @@ namespace qntest {
 class FakeIpHelper : public platform::ModuleLoader {
 public:
     // What the route source holds: one neighbour, one link.
-    using Row = MIB_IPNETROW;
-    using Adapter = platform::iphlpapi::LinkRecord;
+    using Row = platform::rtnl::Neighbour;
+    using Adapter = platform::rtnl::Link;
 
     FakeIpHelper();
     ~FakeIpHelper() override;
