@@ -1,6 +1,6 @@
 // The built module against the kernel, inside namespaces that each test creates and removes.
 #include "platform/iphlpapi/iphlpapi.h"
-#include "tests/iphlpapi/test_namespace.h"
+#include "tests/support/net/test_namespace.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,11 @@
 
 namespace {
 
-using qn_test::InNamespace;
-using qn_test::TestNamespace;
+using qntest::InNamespace;
+using qntest::TestNamespace;
 
 struct Environment : ::testing::Environment {
-    void SetUp() override { qn_test::requireNamespaces(); }
+    void SetUp() override { qntest::requireNamespaces(); }
 };
 const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Environment);
 

@@ -1,7 +1,7 @@
 // GetMacAddress through the real IP Helper module, on neighbour tables of a namespace of our own.
 #include "remote_lookup/remote_lookup_dlg.h"
 
-#include "tests/iphlpapi/test_namespace.h"
+#include "tests/support/net/test_namespace.h"
 #include "tests/support/ui/ui_support.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 namespace {
 
 struct Environment : testing::Environment {
-    void SetUp() override { qn_test::requireNamespaces(); }
+    void SetUp() override { qntest::requireNamespaces(); }
 };
 const auto* const g_environment = testing::AddGlobalTestEnvironment(new Environment);
 
@@ -62,7 +62,7 @@ class KernelLookupTest : public testing::TestWithParam<KernelCase> {
 protected:
     static void SetUpTestSuite()
     {
-        ns = new qn_test::TestNamespace("mac");
+        ns = new qntest::TestNamespace("mac");
         ns->ipBatch(kSetup);
     }
     static void TearDownTestSuite()
@@ -70,7 +70,7 @@ protected:
         delete ns;
         ns = nullptr;
     }
-    static inline qn_test::TestNamespace* ns = nullptr;
+    static inline qntest::TestNamespace* ns = nullptr;
 };
 
 TEST_P(KernelLookupTest, MacFieldShowsTheAnsweredNeighbour)
@@ -79,7 +79,7 @@ TEST_P(KernelLookupTest, MacFieldShowsTheAnsweredNeighbour)
     qntest::RecordingPresenter boxes;
     CString mac;
     {
-        qn_test::InNamespace inside(*ns);
+        qntest::InNamespace inside(*ns);
         LookupProbe dlg;
         mac = dlg.GetMacAddress(CString(c.address));
     }

@@ -14,9 +14,9 @@
 namespace platform::rtnl {
 namespace {
 
-using qn_test::ByteVector;
-using qn_test::ExactBuffer;
-using qn_test::MessageBuilder;
+using qntest::ByteVector;
+using qntest::ExactBuffer;
+using qntest::MessageBuilder;
 
 constexpr std::array<std::uint8_t, 4> kLocal = {10, 0, 0, 1};
 constexpr std::array<std::uint8_t, 4> kPeer = {10, 0, 0, 2};

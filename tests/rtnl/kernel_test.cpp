@@ -1,6 +1,6 @@
 // The core against the kernel in namespaces the test makes, compared with what iproute2 reads there.
 #include "platform/rtnl/route_socket.h"
-#include "tests/iphlpapi/test_namespace.h"
+#include "tests/support/net/test_namespace.h"
 
 #include <gtest/gtest.h>
 #include <linux/if.h>
@@ -27,12 +27,12 @@
 namespace platform::rtnl {
 namespace {
 
-using qn_test::InNamespace;
-using qn_test::TestNamespace;
+using qntest::InNamespace;
+using qntest::TestNamespace;
 
 class RtnlKernelTest : public ::testing::Test {
 protected:
-    void SetUp() override { qn_test::requireNamespaces(); }
+    void SetUp() override { qntest::requireNamespaces(); }
 };
 
 rapidjson::Document parseJson(const std::string& text)
@@ -351,7 +351,7 @@ TEST_F(RtnlKernelTest, SingleGetMatchesIpNeighGet)
     // No such entry: ip fails, the core finds nothing and reports nothing.
     for (const char* absent : {"10.77.0.99", "fd00:77::99"}) {
         SCOPED_TRACE(absent);
-        const auto ip = qn_test::run("ip -n " + scene.ns.name() + " neigh get " + absent + " dev qa0 2>&1");
+        const auto ip = qntest::run("ip -n " + scene.ns.name() + " neigh get " + absent + " dev qa0 2>&1");
         EXPECT_NE(ip.status, 0) << ip.output;
         std::optional<Neighbour> neighbour;
         const auto error = socket->getNeighbour(*IpAddress::parse(absent), qa0, neighbour);
@@ -414,7 +414,7 @@ TEST_F(RtnlKernelTest, RouteGetMatchesIpRouteGet)
 
     for (const char* unreachable : {"10.99.0.1", "fd00:99::1"}) {
         SCOPED_TRACE(unreachable);
-        const auto ip = qn_test::run("ip -n " + ns.name() + " route get " + unreachable + " 2>&1");
+        const auto ip = qntest::run("ip -n " + ns.name() + " route get " + unreachable + " 2>&1");
         EXPECT_NE(ip.status, 0) << ip.output;
         std::optional<Route> route;
         const auto error = socket->getRoute(*IpAddress::parse(unreachable), route);

@@ -15,9 +15,9 @@
 namespace platform::rtnl {
 namespace {
 
-using qn_test::ByteVector;
-using qn_test::ExactBuffer;
-using qn_test::MessageBuilder;
+using qntest::ByteVector;
+using qntest::ExactBuffer;
+using qntest::MessageBuilder;
 
 constexpr std::array<std::uint8_t, 6> kMac = {0x02, 0x1a, 0x0b, 0xff, 0x00, 0x7e};
 constexpr std::array<std::uint8_t, 6> kPermanent = {0x00, 0x1b, 0x21, 0x0a, 0x0b, 0x0c};

@@ -14,9 +14,9 @@
 namespace platform::rtnl {
 namespace {
 
-using qn_test::ByteVector;
-using qn_test::ExactBuffer;
-using qn_test::MessageBuilder;
+using qntest::ByteVector;
+using qntest::ExactBuffer;
+using qntest::MessageBuilder;
 
 constexpr std::array<std::uint8_t, 4> kAddress = {10, 1, 2, 3};
 constexpr std::array<std::uint8_t, 16> kAddress6 = {0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x34};

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-namespace qn_test {
+namespace qntest {
 
 MessageBuilder::MessageBuilder(std::uint16_t type, std::uint32_t sequence, std::uint32_t portId,
                                std::uint16_t flags)
@@ -154,4 +154,4 @@ ByteVector fromHex(std::string_view hex)
     return out;
 }
 
-}  // namespace qn_test
+}  // namespace qntest

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qn_test {
+namespace qntest {
 
 using ByteVector = std::vector<std::uint8_t>;
 
@@ -67,4 +67,4 @@ struct ExactBuffer {
 // The bytes a string of hex digit pairs spells ("2400..."); fails the process on anything else.
 [[nodiscard]] ByteVector fromHex(std::string_view hex);
 
-}  // namespace qn_test
+}  // namespace qntest

@@ -19,11 +19,11 @@
 namespace platform::rtnl {
 namespace {
 
-using qn_test::ByteVector;
-using qn_test::concat;
-using qn_test::doneMessage;
-using qn_test::errorMessage;
-using qn_test::MessageBuilder;
+using qntest::ByteVector;
+using qntest::concat;
+using qntest::doneMessage;
+using qntest::errorMessage;
+using qntest::MessageBuilder;
 
 constexpr std::uint32_t kPort = 777;
 

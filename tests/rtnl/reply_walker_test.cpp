@@ -14,13 +14,13 @@
 namespace platform::rtnl {
 namespace {
 
-using qn_test::ByteVector;
-using qn_test::concat;
-using qn_test::doneMessage;
-using qn_test::errorMessage;
-using qn_test::ExactBuffer;
-using qn_test::fromHex;
-using qn_test::MessageBuilder;
+using qntest::ByteVector;
+using qntest::concat;
+using qntest::doneMessage;
+using qntest::errorMessage;
+using qntest::ExactBuffer;
+using qntest::fromHex;
+using qntest::MessageBuilder;
 
 constexpr std::uint32_t kSeq = 4711;
 constexpr std::uint32_t kPort = 3210;

@@ -13,9 +13,9 @@
 namespace platform::rtnl {
 namespace {
 
-using qn_test::ByteVector;
-using qn_test::ExactBuffer;
-using qn_test::MessageBuilder;
+using qntest::ByteVector;
+using qntest::ExactBuffer;
+using qntest::MessageBuilder;
 
 constexpr std::array<std::uint8_t, 4> kDestination = {10, 9, 8, 7};
 constexpr std::array<std::uint8_t, 4> kGateway = {10, 9, 0, 1};

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace qn_test {
+namespace qntest {
 
 struct CommandResult {
     int status;  // exit status, -1 when the command did not run or ended by a signal
@@ -49,4 +49,4 @@ private:
 // Exits 77 with a message unless this process may create network namespaces; call first.
 void requireNamespaces();
 
-}  // namespace qn_test
+}  // namespace qntest

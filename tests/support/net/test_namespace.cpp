@@ -1,5 +1,5 @@
 // Test-owned network namespaces, cleaned up on every way out short of SIGKILL.
-#include "tests/iphlpapi/test_namespace.h"
+#include "tests/support/net/test_namespace.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace qn_test {
+namespace qntest {
 namespace {
 
 // Paths of live namespaces for the signal handler; fixed storage, no allocation there.
@@ -177,4 +177,4 @@ void requireNamespaces()
     }
 }
 
-}  // namespace qn_test
+}  // namespace qntest
