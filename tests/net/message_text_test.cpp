@@ -38,6 +38,15 @@ Fetched fetch(DWORD code, DWORD flags = kFlags, DWORD language = kLanguage)
     return f;
 }
 
+// Every status our seams produce.
+const DWORD kKnownCodes[] = {NO_ERROR, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER, ERROR_BUFFER_OVERFLOW,
+                             ERROR_INSUFFICIENT_BUFFER, ERROR_NO_DATA, ERROR_NETLINK_SOCKET, ERROR_NETLINK_IO,
+                             ERROR_NETLINK_REPLY, ERROR_NETLINK_BUSY, DWORD(ws::WSA_NOT_ENOUGH_MEMORY),
+                             DWORD(ws::WSAEFAULT), DWORD(ws::WSAEINVAL), DWORD(ws::WSAEAFNOSUPPORT),
+                             DWORD(ws::WSASYSNOTREADY), DWORD(ws::WSAVERNOTSUPPORTED),
+                             DWORD(ws::WSANOTINITIALISED), DWORD(ws::WSAHOST_NOT_FOUND),
+                             DWORD(ws::WSATRY_AGAIN), DWORD(ws::WSANO_RECOVERY), DWORD(ws::WSANO_DATA)};
+
 class KnownCode : public ::testing::TestWithParam<DWORD> {};
 
 TEST_P(KnownCode, HasAText)
@@ -50,30 +59,14 @@ TEST_P(KnownCode, HasAText)
     EXPECT_EQ(f.text.find('%'), std::string::npos) << "texts hold no inserts";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Statuses, KnownCode,
-    ::testing::Values(NO_ERROR, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER, ERROR_BUFFER_OVERFLOW,
-                      ERROR_INSUFFICIENT_BUFFER, ERROR_NO_DATA, ERROR_NETLINK_SOCKET, ERROR_NETLINK_IO,
-                      ERROR_NETLINK_REPLY, ERROR_NETLINK_BUSY, DWORD(ws::WSA_NOT_ENOUGH_MEMORY),
-                      DWORD(ws::WSAEFAULT), DWORD(ws::WSAEINVAL), DWORD(ws::WSAEAFNOSUPPORT),
-                      DWORD(ws::WSASYSNOTREADY), DWORD(ws::WSAVERNOTSUPPORTED),
-                      DWORD(ws::WSANOTINITIALISED), DWORD(ws::WSAHOST_NOT_FOUND),
-                      DWORD(ws::WSATRY_AGAIN), DWORD(ws::WSANO_RECOVERY), DWORD(ws::WSANO_DATA)));
+INSTANTIATE_TEST_SUITE_P(Statuses, KnownCode, ::testing::ValuesIn(kKnownCodes));
 
 TEST(MessageText, EveryCodeHasItsOwnText)
 {
-    const DWORD codes[] = {NO_ERROR, ERROR_NOT_SUPPORTED, ERROR_INVALID_PARAMETER,
-                           ERROR_BUFFER_OVERFLOW, ERROR_INSUFFICIENT_BUFFER, ERROR_NO_DATA,
-                           ERROR_NETLINK_SOCKET, ERROR_NETLINK_IO, ERROR_NETLINK_REPLY,
-                           ERROR_NETLINK_BUSY, DWORD(ws::WSA_NOT_ENOUGH_MEMORY),
-                           DWORD(ws::WSAEFAULT), DWORD(ws::WSAEINVAL), DWORD(ws::WSAEAFNOSUPPORT),
-                           DWORD(ws::WSASYSNOTREADY), DWORD(ws::WSAVERNOTSUPPORTED),
-                           DWORD(ws::WSANOTINITIALISED), DWORD(ws::WSAHOST_NOT_FOUND),
-                           DWORD(ws::WSATRY_AGAIN), DWORD(ws::WSANO_RECOVERY), DWORD(ws::WSANO_DATA)};
     std::set<std::string> texts;
-    for (const DWORD code : codes)
+    for (const DWORD code : kKnownCodes)
         texts.insert(fetch(code).text);
-    EXPECT_EQ(texts.size(), std::size(codes));
+    EXPECT_EQ(texts.size(), std::size(kKnownCodes));
 }
 
 class UnknownCode : public ::testing::TestWithParam<DWORD> {};
