@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The installed programs find their IP Helper module in the install tree, and say "Unable to link
-to module" once that file is cut short (an interrupted install) and once it is gone."""
+to module" once that file is cut short (an interrupted install) and once it is gone. The tree is made
+by `cmake --install`, or with --from-package by unpacking the Debian package built from the same build."""
 
 import argparse
 import os
@@ -9,6 +10,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "package"))
+import deb_package  # noqa: E402
 import harness as h  # noqa: E402
 from quistral_driver import Lan, Quistral  # noqa: E402
 
@@ -22,10 +25,19 @@ def body(args):
         paths = h.build_paths(args.build_dir)
         h.require_file(paths["quistral"], "quistral in the build tree")
         work = h.scratch_dir(stack, "install")
-        prefix = os.path.join(work, "prefix")
-        p = subprocess.run(["cmake", "--install", args.build_dir, "--prefix", prefix],
-                           capture_output=True, text=True)
-        h.check(p.returncode == 0, f"cmake --install failed: {p.stdout}{p.stderr}")
+        if args.from_package:
+            h.require_root(["cpack", "dpkg-deb", "dpkg-shlibdeps"])
+            try:
+                deb = deb_package.build(args.build_dir, os.path.join(work, "out"))
+                prefix = os.path.join(deb_package.unpack(deb, os.path.join(work, "root")), "usr")
+            except RuntimeError as e:
+                raise h.Failure(str(e))
+            h.log(f"unpacked {os.path.basename(deb)}")
+        else:
+            prefix = os.path.join(work, "prefix")
+            p = subprocess.run(["cmake", "--install", args.build_dir, "--prefix", prefix],
+                               capture_output=True, text=True)
+            h.check(p.returncode == 0, f"cmake --install failed: {p.stdout}{p.stderr}")
         installed = os.path.join(prefix, "bin", "quistral")
         h.require_file(installed, "installed quistral")
         installed_nembrin = os.path.join(prefix, "bin", "nembrin")
@@ -133,4 +145,5 @@ def nembrin_run(stack, display, lan, path, work, a11y, failures, label, lines, b
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--from-package", action="store_true")
     h.main(body(parser.parse_args()))
