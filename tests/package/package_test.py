@@ -3,8 +3,10 @@
 from the unpacked package with Qt's offscreen platform."""
 
 import argparse
+import glob
 import gzip
 import os
+import re
 import shutil
 import signal
 import struct
@@ -144,17 +146,23 @@ def check_lintian(deb):
 
 
 def start_offscreen(path, work, name):
+    """Starts a program offscreen under strace, which records the files it opens, while the dynamic
+    loader records what it loads; the program loads the module through the descriptor it checked."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    ld_log = os.path.join(work, f"ld-{name}")
-    env.update(QT_QPA_PLATFORM="offscreen", LD_DEBUG="files", LD_DEBUG_OUTPUT=ld_log)
+    env.update(QT_QPA_PLATFORM="offscreen", LD_DEBUG="files", LD_DEBUG_OUTPUT=os.path.join(work, f"ld-{name}"))
     err = open(os.path.join(work, f"{name}.stderr"), "w+")
-    proc = subprocess.Popen([path], env=env, stdout=subprocess.DEVNULL, stderr=err, cwd=work)
-    return proc, f"{ld_log}.{proc.pid}", err
+    opens = os.path.join(work, f"{name}.openat")
+    proc = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=openat", "-e", "signal=none", "-o", opens, path],
+                            env=env, stdout=subprocess.DEVNULL, stderr=err, cwd=work)
+    return proc, opens, err
 
 
 def stop(proc):
+    """Ends the traced program; strace ends with it."""
     if proc.poll() is None:
-        proc.send_signal(signal.SIGTERM)
+        with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
+            for pid in f.read().split():
+                os.kill(int(pid), signal.SIGTERM)
         try:
             proc.wait(5)
         except subprocess.TimeoutExpired:
@@ -168,37 +176,79 @@ def wait_for(predicate, timeout):
         time.sleep(0.1)
 
 
-def loaded(ld_file, module):
+def loaded(work, name, opens, module):
+    """The program opened the module at its path and the loader loaded that descriptor."""
     try:
-        with open(ld_file) as f:
-            return any(f"file={module} " in ln and "dynamically loaded" in ln for ln in f)
+        with open(opens) as f:
+            fds = re.findall(r'openat\(AT_FDCWD, "' + re.escape(module) + r'", [^)]*\) = (\d+)', f.read())
+        logs = "".join(open(p).read() for p in glob.glob(os.path.join(work, f"ld-{name}.*")))
     except OSError:
         return False
+    return any(f"file=/proc/self/fd/{fd} [0];  dynamically loaded" in logs for fd in fds)
 
 
 def check_programs(root, multiarch, work):
     """Both programs start offscreen from the unpacked tree; Nembrin loads the module beside it."""
     module = os.path.join(root, f"usr/lib/{multiarch}/quistral-nembrin/iphlpapi.so")
     for name in PROGRAMS:
-        proc, ld_file, err = start_offscreen(os.path.join(root, "usr/bin", name), work, name)
+        proc, opens, err = start_offscreen(os.path.join(root, "usr/bin", name), work, name)
         try:
             # Nembrin lists the adapters as it starts; Quistral loads the module only for a Find,
             # so for Quistral a few seconds of running is what there is to see offscreen.
             if name == "nembrin":
-                wait_for(lambda: proc.poll() is not None or loaded(ld_file, module), 15)
+                wait_for(lambda: proc.poll() is not None or loaded(work, name, opens, module), 15)
             else:
                 wait_for(lambda: proc.poll() is not None, 3)
             running = proc.poll() is None
             err.seek(0)
             check(running, f"{name} from the package ended with {proc.returncode}: {err.read().strip()}")
-            if name == "nembrin":
-                check(loaded(ld_file, module), f"nembrin did not load {module}")
+            if name == "nembrin" and check(loaded(work, name, opens, module), f"nembrin did not load {module}"):
+                print(f"ok: nembrin loaded {os.path.relpath(module, root)} from the package")
             if running:
-                print(f"ok: {name} runs offscreen from the package"
-                      + (f" and loaded {os.path.relpath(module, root)}" if name == "nembrin" else ""))
+                print(f"ok: {name} runs offscreen from the package")
         finally:
             stop(proc)
             err.close()
+
+
+def no_display_env():
+    return {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+
+
+def check_command_lines(root, version):
+    """The programs' own command line, answered from the unpacked tree before any display is needed."""
+    titles = {"quistral": "Quistral", "nembrin": "Nembrin"}
+    for name in PROGRAMS:
+        path = os.path.join(root, "usr/bin", name)
+        cases = [  # arguments, exit status, what standard output starts with, what standard error holds
+            (["--version"], 0, f"{titles[name]} {version}", ""),
+            (["--help"], 0, f"Usage: {name} ", ""),
+            (["--no-such-option"], 2, "", "--no-such-option"),
+            ([], 1, "", "cannot open a display"),
+        ]
+        for args, status, out, err in cases:
+            p = subprocess.run([path, *args], env=no_display_env(), capture_output=True, text=True, timeout=30)
+            what = f"{name} {' '.join(args) or '(no display)'}"
+            check(p.returncode == status, f"{what}: status {p.returncode}, not {status}: {p.stderr.strip()}")
+            check(p.stdout.startswith(out), f"{what}: standard output {p.stdout[:60]!r}")
+            check(err in p.stderr, f"{what}: standard error {p.stderr.strip()!r} lacks {err!r}")
+
+
+def check_manual_options(root, binaries):
+    """Every option that a program's --help names is described in its manual page."""
+    for name in binaries:
+        p = subprocess.run([os.path.join(root, "usr/bin", name), "--help"], env=no_display_env(),
+                           capture_output=True, text=True, timeout=30)
+        options = sorted({w.strip(",.[]|()") for w in p.stdout.split() if w.startswith("-") and len(w) > 1})
+        options = [o.split("=")[0] for o in options if o.lstrip("-")]
+        page = os.path.join(root, f"usr/share/man/man1/{name}.1.gz")
+        if not check(options, f"{name} --help names no options") or not os.path.exists(page):
+            continue
+        # groff escapes the hyphens of options as \-; the page source shows them either way.
+        text = gzip.open(page, "rt").read().replace("\\-", "-")
+        for option in options:
+            check(f"\\fB{option}\\fR" in text, f"{name}.1 does not describe {option}")
+        print(f"ok: {name}.1 describes {', '.join(options)}")
 
 
 def main():
@@ -207,7 +257,7 @@ def main():
     parser.add_argument("--source-dir", required=True)
     args = parser.parse_args()
 
-    for tool in ["cpack", "dpkg-deb", "dpkg-shlibdeps", "dpkg-architecture", "lintian", "file"]:
+    for tool in ["cpack", "dpkg-deb", "dpkg-shlibdeps", "dpkg-architecture", "lintian", "file", "strace"]:
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is missing (scripts/setup installs it)")
             return 1
@@ -219,7 +269,9 @@ def main():
         deb = deb_package.build(args.build_dir, os.path.join(work, "out"))
         check_fields(deb, version, arch)
         root = deb_package.unpack(deb, os.path.join(work, "root"))
-        check_files(root, multiarch, args.source_dir, version)
+        binaries = check_files(root, multiarch, args.source_dir, version)
+        check_command_lines(root, version)
+        check_manual_options(root, binaries)
         check_lintian(deb)
         check_programs(root, multiarch, work)
     finally:
