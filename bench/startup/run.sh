@@ -15,7 +15,7 @@ for f in "$build/bin/quistral" "$build/bin/nembrin" "$watch" "$floor"; do
   [ -x "$f" ] || { echo "not built: $f" >&2; exit 1; }
 done
 
-work=$(mktemp -d /tmp/qn-bench-startup.XXXXXX)
+work=$(mktemp -d -t qn-bench-startup.XXXXXX)
 xvfb_pid=
 netns=
 cleanup() {
