@@ -1,0 +1,24 @@
+// One line of Debian's ieee-data CSV files: Registry,Assignment,Organization Name,Organization Address.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+struct RegistryEntry {
+    std::string registry;      // "MA-L", "MA-M", "MA-S", "IAB"
+    std::string assignment;    // upper-case hex digits: 6, 7 or 9 of them
+    std::string organization;  // as the registry spells it, "Private" included
+};
+
+// Splits one line (without its line end) into its fields, RFC 4180 style: a quoted field may
+// hold commas and doubled quotes. nullopt for a line with fewer than three fields, an
+// unterminated quote, or an assignment that is not 6, 7 or 9 hex digits.
+[[nodiscard]] std::optional<RegistryEntry> parseRegistryLine(std::string_view line);
+
+// The line that holds position at in text, without its line end ("\n" or "\r\n").
+[[nodiscard]] std::string_view lineAround(std::string_view text, std::size_t at);
+
+}  // namespace cli

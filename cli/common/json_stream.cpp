@@ -1,0 +1,17 @@
+// JSON strings from names that files and resolvers hand us, which need not be UTF-8.
+#include "cli/common/json_stream.h"
+
+namespace cli {
+
+void writeString(JsonWriter& writer, std::string_view text)
+{
+    const std::string valid = validUtf8(text);
+    writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
+}
+
+void writeKey(JsonWriter& writer, std::string_view key)
+{
+    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+}
+
+}  // namespace cli

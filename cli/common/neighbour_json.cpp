@@ -1,0 +1,40 @@
+// Neighbour members in JSON, with iproute2's key names and its capitalised state names.
+#include "cli/common/neighbour_json.h"
+
+#include "platform/rtnl/neighbour_monitor.h"
+
+#include <sys/socket.h>
+
+namespace cli {
+
+const char* familyName(const platform::rtnl::IpAddress& address)
+{
+    return address.family == AF_INET6 ? "inet6" : "inet";
+}
+
+void writeStateMember(JsonWriter& writer, std::uint16_t state)
+{
+    writeKey(writer, "state");
+    writer.StartArray();
+    const auto names = platform::rtnl::neighbourStateNames(state);
+    if (names.empty())
+        writer.String("NONE");
+    for (std::string_view name : names)
+        writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+    writer.EndArray();
+}
+
+void writeLinkAddressMembers(JsonWriter& writer, const platform::rtnl::MacAddress& address,
+                             const VendorAnswer& vendor, const char* addressKey)
+{
+    writeKey(writer, addressKey);
+    writeString(writer, address.colonText());
+    writeKey(writer, "local_admin");
+    writer.Bool(address.locallyAdministered());
+    if (vendor.status == VendorStatus::Found) {
+        writeKey(writer, "vendor");
+        writeString(writer, vendor.name);
+    }
+}
+
+}  // namespace cli

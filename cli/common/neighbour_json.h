@@ -1,0 +1,23 @@
+// The members iproute2's `ip -j neigh` gives an entry, shared by the table and by host answers.
+#pragma once
+
+#include "cli/common/json_stream.h"
+#include "cli/common/vendor_registry.h"
+#include "platform/rtnl/ip_address.h"
+#include "platform/rtnl/mac_address.h"
+
+#include <cstdint>
+
+namespace cli {
+
+// "inet" or "inet6".
+[[nodiscard]] const char* familyName(const platform::rtnl::IpAddress& address);
+
+// "state": the array of the entry's state names ("NONE" alone for an entry without bits).
+void writeStateMember(JsonWriter& writer, std::uint16_t state);
+
+// "lladdr", "local_admin" and, when known, "vendor" of a link-layer address.
+void writeLinkAddressMembers(JsonWriter& writer, const platform::rtnl::MacAddress& address,
+                             const VendorAnswer& vendor, const char* addressKey = "lladdr");
+
+}  // namespace cli

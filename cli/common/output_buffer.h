@@ -1,0 +1,35 @@
+// Standard output through one buffer that is written out in large pieces, with the write errors kept.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+class OutputBuffer {
+public:
+    explicit OutputBuffer(std::FILE* stream = stdout) : stream_(stream) {}
+    ~OutputBuffer();
+    OutputBuffer(const OutputBuffer&) = delete;
+    OutputBuffer& operator=(const OutputBuffer&) = delete;
+
+    void append(std::string_view text) { text_.append(text); }
+    void push(char c) { text_.push_back(c); }
+    [[nodiscard]] std::string& text() { return text_; }
+    // Writes what is held once it passes a size worth a write.
+    void flushIfLarge();
+    // Writes everything; false with errno kept when the stream refused it.
+    [[nodiscard]] bool flush();
+    [[nodiscard]] int error() const { return error_; }
+
+private:
+    std::FILE* stream_;
+    std::string text_;
+    int error_ = 0;
+};
+
+// text with every byte sequence that is not UTF-8 replaced by U+FFFD, for JSON strings.
+[[nodiscard]] std::string validUtf8(std::string_view text);
+
+}  // namespace cli

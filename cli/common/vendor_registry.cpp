@@ -1,0 +1,161 @@
+// Lookup of a 48-bit address's maker in the MA-S/IAB (36-bit), MA-M (28-bit) and MA-L (24-bit)
+// registries, by searching the mapped files for one key or by reading them all into tables.
+#include "cli/common/vendor_registry.h"
+
+#include "cli/common/ieee_csv.h"
+#include "cli/common/text_search.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+namespace cli {
+namespace {
+
+constexpr std::array<unsigned, 3> kPrefixBits{36, 28, 24};
+
+std::size_t tableIndex(unsigned bits)
+{
+    return bits == 36 ? 0 : bits == 28 ? 1 : 2;
+}
+
+// The first bits/4 hex digits of the address, upper case as the registry writes them.
+std::string hexKey(std::span<const std::uint8_t> bytes, unsigned bits)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string key;
+    for (unsigned nibble = 0; nibble < bits / 4; ++nibble) {
+        const std::uint8_t byte = bytes[nibble / 2];
+        key.push_back(kHex[nibble % 2 == 0 ? byte >> 4 : byte & 0x0f]);
+    }
+    return key;
+}
+
+std::uint64_t keyValue(std::string_view hex)
+{
+    std::uint64_t value = 0;
+    for (char c : hex)
+        value = value * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'A' + 10);
+    return value;
+}
+
+std::uint64_t prefixValue(std::span<const std::uint8_t> bytes, unsigned bits)
+{
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < 6; ++i)
+        value = value << 8 | bytes[i];
+    return value >> (48 - bits);
+}
+
+// The match at `at` must be the line's second field: nothing before it on the line but a
+// registry name without commas or quotes.
+bool isAssignmentField(std::string_view text, std::size_t at)
+{
+    std::size_t start = at;
+    while (start > 0 && text[start - 1] != '\n') {
+        --start;
+        if (text[start] == ',' || text[start] == '"')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+VendorRegistry::VendorRegistry(std::string directory)
+    : directory_(std::move(directory)),
+      files_{{{"oui36.csv", 36, {}}, {"iab.csv", 36, {}}, {"mam.csv", 28, {}}, {"oui.csv", 24, {}}}}
+{
+}
+
+void VendorRegistry::openFiles()
+{
+    if (opened_)
+        return;
+    opened_ = true;
+    for (File& file : files_) {
+        const int err = file.mapped.open(directory_ + "/" + file.name);
+        file.present = err == 0;
+        if (err != 0)
+            problems_.push_back(std::string(file.name) + ": " + std::strerror(err));
+    }
+}
+
+void VendorRegistry::loadAll()
+{
+    openFiles();
+    if (loaded_)
+        return;
+    loaded_ = true;
+    for (const File& file : files_) {
+        std::string_view text = file.mapped.text();
+        while (!text.empty()) {
+            std::size_t end = text.find('\n');
+            if (end == std::string_view::npos)
+                end = text.size();
+            const std::string_view line = text.substr(0, end);
+            text.remove_prefix(end < text.size() ? end + 1 : end);
+            std::optional<RegistryEntry> entry = parseRegistryLine(line);
+            if (!entry || entry->assignment.size() * 4 != file.bits)
+                continue;
+            // The first line for a prefix wins, as the search finds it.
+            tables_[tableIndex(file.bits)].try_emplace(keyValue(entry->assignment), std::move(entry->organization));
+        }
+    }
+}
+
+bool VendorRegistry::findInFile(const File& file, const std::string& key, std::string& organisation) const
+{
+    const std::string_view text = file.mapped.text();
+    const std::string needle = "," + key + ",";
+    std::size_t at = 0;
+    while ((at = findText(text, needle, at)) != std::string_view::npos) {
+        if (isAssignmentField(text, at)) {
+            std::optional<RegistryEntry> entry = parseRegistryLine(lineAround(text, at));
+            if (entry && entry->assignment == key) {
+                organisation = std::move(entry->organization);
+                return true;
+            }
+        }
+        ++at;
+    }
+    return false;
+}
+
+bool VendorRegistry::hasData() const
+{
+    return std::any_of(files_.begin(), files_.end(), [](const File& file) { return file.present; });
+}
+
+VendorAnswer VendorRegistry::lookup(const platform::rtnl::MacAddress& address)
+{
+    if (address.size() != 6 || address.allZero())
+        return {VendorStatus::NotApplicable, {}};
+    if (address.locallyAdministered())
+        return {VendorStatus::LocallyAdministered, {}};
+    openFiles();
+    if (!hasData())
+        return {VendorStatus::NoData, {}};
+    const std::span<const std::uint8_t> bytes = address.bytes();
+    for (unsigned bits : kPrefixBits) {
+        if (loaded_) {
+            const auto& table = tables_[tableIndex(bits)];
+            const auto found = table.find(prefixValue(bytes, bits));
+            if (found != table.end())
+                return {VendorStatus::Found, found->second};
+            continue;
+        }
+        const std::string key = hexKey(bytes, bits);
+        for (const File& file : files_) {
+            std::string organisation;
+            if (file.present && file.bits == bits && findInFile(file, key, organisation))
+                return {VendorStatus::Found, std::move(organisation)};
+        }
+    }
+    return {VendorStatus::Unregistered, {}};
+}
+
+}  // namespace cli

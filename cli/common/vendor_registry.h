@@ -1,0 +1,65 @@
+// Vendor names of link-layer addresses from Debian's ieee-data files, longest registered prefix first.
+#pragma once
+
+#include "cli/common/mapped_file.h"
+#include "platform/rtnl/mac_address.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace cli {
+
+inline constexpr const char* kDefaultVendorDirectory = "/usr/share/ieee-data";
+
+enum class VendorStatus {
+    Found,                // name holds the registry's organisation ("Private" included)
+    Unregistered,         // no registry holds a prefix of the address
+    LocallyAdministered,  // the address was not assigned by a maker, so it has no vendor
+    NotApplicable,        // not a 48-bit address (empty, loopback, tunnels, InfiniBand ...)
+    NoData,               // no registry file could be read
+};
+
+struct VendorAnswer {
+    VendorStatus status = VendorStatus::NoData;
+    std::string name;
+};
+
+class VendorRegistry {
+public:
+    explicit VendorRegistry(std::string directory = kDefaultVendorDirectory);
+
+    // For one or a few addresses: each lookup searches the mapped files for its prefixes only.
+    // For many: call loadAll() first, which reads every file once into tables.
+    void loadAll();
+
+    [[nodiscard]] VendorAnswer lookup(const platform::rtnl::MacAddress& address);
+
+    // "oui.csv: No such file or directory" for each file that could not be read, once the files
+    // have been opened (at the first lookup or at loadAll()).
+    [[nodiscard]] const std::vector<std::string>& problems() const { return problems_; }
+    // Whether any file could be read; meaningful once the files were opened.
+    [[nodiscard]] bool hasData() const;
+
+private:
+    struct File {
+        const char* name;
+        unsigned bits;
+        MappedFile mapped;
+        bool present = false;
+    };
+    void openFiles();
+    [[nodiscard]] bool findInFile(const File& file, const std::string& key, std::string& organisation) const;
+
+    std::string directory_;
+    std::array<File, 4> files_;
+    bool opened_ = false;
+    bool loaded_ = false;
+    std::vector<std::string> problems_;
+    // By prefix length 36, 28, 24: the prefix's value, right-aligned, to the organisation.
+    std::array<std::unordered_map<std::uint64_t, std::string>, 3> tables_;
+};
+
+}  // namespace cli

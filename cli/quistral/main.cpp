@@ -1,0 +1,93 @@
+// quistral-cli: the MAC address of hosts on the local network, from the kernel's neighbour table.
+#include "cli/common/output_buffer.h"
+#include "cli/common/vendor_registry.h"
+#include "cli/common/vendor_text.h"
+#include "cli/quistral/answer_output.h"
+#include "cli/quistral/host_lookup.h"
+#include "cli/quistral/neighbour_table.h"
+#include "cli/quistral/options.h"
+#include "platform/rtnl/route_socket.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kAllFound = 0;
+constexpr int kSomeMissing = 1;
+constexpr int kFailure = 2;
+
+constexpr const char* kProgram = "quistral-cli";
+
+int systemFailure(const platform::rtnl::NetlinkError& error)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, platform::rtnl::describe(error).c_str());
+    return kFailure;
+}
+
+int finish(cli::OutputBuffer& out, int status)
+{
+    if (!out.flush()) {
+        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(out.error()));
+        return kFailure;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
+    switch (parsed.outcome) {
+    case quistral::ParseOutcome::Help:
+        std::fputs(quistral::usageText(), stdout);
+        return kAllFound;
+    case quistral::ParseOutcome::Version:
+        std::fputs("quistral-cli " QN_VERSION "\n", stdout);
+        return kAllFound;
+    case quistral::ParseOutcome::Usage:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, parsed.error.c_str(),
+                     kProgram);
+        return kFailure;
+    case quistral::ParseOutcome::Run:
+        break;
+    }
+    const quistral::Options& options = parsed.options;
+
+    platform::rtnl::RouteSocket socket;
+    if (std::optional<platform::rtnl::NetlinkError> error = socket.open())
+        return systemFailure(*error);
+    std::unique_ptr<cli::VendorRegistry> vendors;
+    if (options.vendors)
+        vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory);
+
+    cli::OutputBuffer out;
+    int status = kAllFound;
+    if (options.hosts.empty()) {
+        if (std::optional<platform::rtnl::NetlinkError> error =
+                quistral::writeNeighbourTable(socket, options.family, options.json, vendors.get(), out))
+            return systemFailure(*error);
+    } else {
+        quistral::HostLookup lookup(socket, {options.family, options.probe, options.timeout});
+        std::vector<quistral::HostAnswer> answers;
+        for (const std::string& host : options.hosts) {
+            if (std::optional<platform::rtnl::NetlinkError> error = lookup.lookUp(host, answers))
+                return systemFailure(*error);
+        }
+        for (quistral::HostAnswer& answer : answers) {
+            if (!answer.hasMac())
+                status = kSomeMissing;
+            if (vendors && !answer.mac.empty())
+                answer.vendor = vendors->lookup(answer.mac);
+        }
+        if (options.json)
+            quistral::writeAnswersJson(answers, out);
+        else
+            quistral::writeAnswersText(answers, out);
+    }
+    if (vendors)
+        cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
+    return finish(out, status);
+}

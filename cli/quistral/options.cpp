@@ -1,0 +1,137 @@
+// quistral-cli's options through glibc's getopt_long, which costs nothing at start-up.
+#include "cli/quistral/options.h"
+
+#include "cli/common/host_input.h"
+#include "cli/common/vendor_registry.h"
+
+#include <getopt.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace quistral {
+namespace {
+
+enum LongOnly { kVendorData = 256, kNoVendor };
+
+constexpr double kMaxTimeoutSeconds = 3600;
+
+constexpr option kOptions[] = {
+    {"ipv4", no_argument, nullptr, '4'},
+    {"ipv6", no_argument, nullptr, '6'},
+    {"probe", no_argument, nullptr, 'p'},
+    {"timeout", required_argument, nullptr, 't'},
+    {"json", no_argument, nullptr, 'j'},
+    {"vendor-data", required_argument, nullptr, kVendorData},
+    {"no-vendor", no_argument, nullptr, kNoVendor},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+bool parseSeconds(const char* text, std::chrono::milliseconds& timeout)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(seconds) || seconds <= 0
+        || seconds > kMaxTimeoutSeconds)
+        return false;
+    // Rounded up to whole milliseconds; std::ceil would bring in the maths library.
+    const double ms = seconds * 1000;
+    auto whole = static_cast<long long>(ms);
+    if (static_cast<double>(whole) < ms)
+        ++whole;
+    timeout = std::chrono::milliseconds(whole);
+    return true;
+}
+
+}  // namespace
+
+const char* usageText()
+{
+    return "Usage: quistral-cli [OPTIONS] [HOST...]\n"
+           "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address) from this\n"
+           "machine's neighbour table; without HOST, show the whole table.\n"
+           "\n"
+           "  -4, --ipv4               IPv4 only\n"
+           "  -6, --ipv6               IPv6 only\n"
+           "  -p, --probe              for a HOST without an entry, make the kernel ask for it\n"
+           "                           (one UDP datagram to its discard port) and wait for the answer\n"
+           "  -t, --timeout SECONDS    how long --probe waits (default 3)\n"
+           "  -j, --json               JSON output\n"
+           "      --vendor-data DIR    the ieee-data folder (default /usr/share/ieee-data)\n"
+           "      --no-vendor          no vendor names\n"
+           "  -h, --help               this help\n"
+           "  -V, --version            the version\n"
+           "\n"
+           "Exit status: 0 when every HOST has a MAC address, 1 when any has none, 2 for bad usage\n"
+           "or a system failure.\n";
+}
+
+Parsed parseOptions(int argc, char** argv)
+{
+    Parsed parsed;
+    Options& options = parsed.options;
+    options.vendorDirectory = cli::kDefaultVendorDirectory;
+    // Our own messages: getopt's would name the option through argv[0] and a format of its own.
+    opterr = 0;
+    optind = 1;
+    int choice;
+    while ((choice = getopt_long(argc, argv, ":46pt:jhV", kOptions, nullptr)) != -1) {
+        switch (choice) {
+        case '4':
+        case '6': {
+            const int family = choice == '4' ? AF_INET : AF_INET6;
+            if (options.family != 0 && options.family != family) {
+                parsed.outcome = ParseOutcome::Usage;
+                parsed.error = "-4 and -6 exclude each other";
+                return parsed;
+            }
+            options.family = family;
+            break;
+        }
+        case 'p':
+            options.probe = true;
+            break;
+        case 't':
+            if (!parseSeconds(optarg, options.timeout)) {
+                parsed.outcome = ParseOutcome::Usage;
+                parsed.error = "invalid timeout '" + cli::printable(optarg) + "': give seconds above 0, at most 3600";
+                return parsed;
+            }
+            break;
+        case 'j':
+            options.json = true;
+            break;
+        case kVendorData:
+            options.vendorDirectory = optarg;
+            break;
+        case kNoVendor:
+            options.vendors = false;
+            break;
+        case 'h':
+            parsed.outcome = ParseOutcome::Help;
+            return parsed;
+        case 'V':
+            parsed.outcome = ParseOutcome::Version;
+            return parsed;
+        case ':':
+            parsed.outcome = ParseOutcome::Usage;
+            parsed.error = "option '" + cli::printable(argv[optind - 1]) + "' needs a value";
+            return parsed;
+        default:
+            parsed.outcome = ParseOutcome::Usage;
+            parsed.error = optopt != 0 ? std::string("unknown option '-") + cli::printable(std::string(1, static_cast<char>(optopt))) + "'"
+                                       : "unknown option '" + cli::printable(argv[optind - 1]) + "'";
+            return parsed;
+        }
+    }
+    for (int i = optind; i < argc; ++i)
+        options.hosts.emplace_back(argv[i]);
+    return parsed;
+}
+
+}  // namespace quistral
