@@ -107,6 +107,14 @@ void VendorRegistry::loadAll()
     }
 }
 
+void VendorRegistry::expectLookups(std::size_t count)
+{
+    // A search reads up to all four files; a full read costs about as much as a few dozen.
+    constexpr std::size_t kSearchesWorthALoad = 8;
+    if (count > kSearchesWorthALoad)
+        loadAll();
+}
+
 bool VendorRegistry::findInFile(const File& file, const std::string& key, std::string& organisation) const
 {
     const std::string_view text = file.mapped.text();

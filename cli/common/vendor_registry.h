@@ -34,6 +34,8 @@ public:
     // For one or a few addresses: each lookup searches the mapped files for its prefixes only.
     // For many: call loadAll() first, which reads every file once into tables.
     void loadAll();
+    // Reads every file once when count lookups would cost more as searches.
+    void expectLookups(std::size_t count);
 
     [[nodiscard]] VendorAnswer lookup(const platform::rtnl::MacAddress& address);
 

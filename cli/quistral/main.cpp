@@ -8,6 +8,7 @@
 #include "cli/quistral/options.h"
 #include "platform/rtnl/route_socket.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -76,6 +77,9 @@ int main(int argc, char** argv)
             if (std::optional<platform::rtnl::NetlinkError> error = lookup.lookUp(host, answers))
                 return systemFailure(*error);
         }
+        if (vendors)
+            vendors->expectLookups(static_cast<std::size_t>(
+                std::count_if(answers.begin(), answers.end(), [](const auto& answer) { return !answer.mac.empty(); })));
         for (quistral::HostAnswer& answer : answers) {
             if (!answer.hasMac())
                 status = kSomeMissing;

@@ -1,0 +1,85 @@
+// nembrin-cli: this machine's network adapters and their MAC addresses.
+#include "cli/common/output_buffer.h"
+#include "cli/common/vendor_registry.h"
+#include "cli/common/vendor_text.h"
+#include "cli/nembrin/adapter_output.h"
+#include "cli/nembrin/adapters.h"
+#include "cli/nembrin/options.h"
+#include "platform/rtnl/route_socket.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kListed = 0;
+constexpr int kNone = 1;
+constexpr int kFailure = 2;
+
+constexpr const char* kProgram = "nembrin-cli";
+
+int systemFailure(const platform::rtnl::NetlinkError& error)
+{
+    std::fprintf(stderr, "%s: %s\n", kProgram, platform::rtnl::describe(error).c_str());
+    return kFailure;
+}
+
+bool wantsVendor(const nembrin::Adapter& adapter)
+{
+    return adapter.link.hasAddress && adapter.link.address.size() == 6 && !adapter.link.address.locallyAdministered()
+           && !adapter.link.address.allZero();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const nembrin::Parsed parsed = nembrin::parseOptions(argc, argv);
+    switch (parsed.outcome) {
+    case nembrin::ParseOutcome::Help:
+        std::fputs(nembrin::usageText(), stdout);
+        return kListed;
+    case nembrin::ParseOutcome::Version:
+        std::fputs("nembrin-cli " QN_VERSION "\n", stdout);
+        return kListed;
+    case nembrin::ParseOutcome::Usage:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, parsed.error.c_str(),
+                     kProgram);
+        return kFailure;
+    case nembrin::ParseOutcome::Run:
+        break;
+    }
+    const nembrin::Options& options = parsed.options;
+
+    platform::rtnl::RouteSocket socket;
+    if (auto error = socket.open())
+        return systemFailure(*error);
+    std::vector<nembrin::Adapter> adapters;
+    if (auto error = nembrin::listAdapters(socket, options.all, adapters))
+        return systemFailure(*error);
+
+    std::unique_ptr<cli::VendorRegistry> vendors;
+    if (options.vendors) {
+        vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory);
+        vendors->expectLookups(static_cast<std::size_t>(std::count_if(adapters.begin(), adapters.end(), wantsVendor)));
+        for (nembrin::Adapter& adapter : adapters) {
+            if (adapter.link.hasAddress)
+                adapter.vendor = vendors->lookup(adapter.link.address);
+        }
+    }
+
+    cli::OutputBuffer out;
+    if (options.json)
+        nembrin::writeAdaptersJson(adapters, out);
+    else
+        nembrin::writeAdaptersText(adapters, out);
+    if (vendors)
+        cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
+    if (!out.flush()) {
+        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(out.error()));
+        return kFailure;
+    }
+    return adapters.empty() ? kNone : kListed;
+}

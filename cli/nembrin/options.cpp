@@ -1,0 +1,88 @@
+// nembrin-cli's options through glibc's getopt_long.
+#include "cli/nembrin/options.h"
+
+#include "cli/common/host_input.h"
+#include "cli/common/vendor_registry.h"
+
+#include <getopt.h>
+
+namespace nembrin {
+namespace {
+
+enum LongOnly { kVendorData = 256, kNoVendor };
+
+constexpr option kOptions[] = {
+    {"all", no_argument, nullptr, 'a'},
+    {"json", no_argument, nullptr, 'j'},
+    {"vendor-data", required_argument, nullptr, kVendorData},
+    {"no-vendor", no_argument, nullptr, kNoVendor},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+}  // namespace
+
+const char* usageText()
+{
+    return "Usage: nembrin-cli [OPTIONS]\n"
+           "List this machine's network adapters with their MAC addresses, in interface order.\n"
+           "\n"
+           "  -a, --all                every link, loopback and links without a MAC address too\n"
+           "  -j, --json               JSON output\n"
+           "      --vendor-data DIR    the ieee-data folder (default /usr/share/ieee-data)\n"
+           "      --no-vendor          no vendor names\n"
+           "  -h, --help               this help\n"
+           "  -V, --version            the version\n"
+           "\n"
+           "Exit status: 0 when at least one adapter (or link, with --all) is listed, 1 when there is\n"
+           "none, 2 for bad usage or a system failure.\n";
+}
+
+Parsed parseOptions(int argc, char** argv)
+{
+    Parsed parsed;
+    Options& options = parsed.options;
+    options.vendorDirectory = cli::kDefaultVendorDirectory;
+    opterr = 0;
+    optind = 1;
+    int choice;
+    while ((choice = getopt_long(argc, argv, ":ajhV", kOptions, nullptr)) != -1) {
+        switch (choice) {
+        case 'a':
+            options.all = true;
+            break;
+        case 'j':
+            options.json = true;
+            break;
+        case kVendorData:
+            options.vendorDirectory = optarg;
+            break;
+        case kNoVendor:
+            options.vendors = false;
+            break;
+        case 'h':
+            parsed.outcome = ParseOutcome::Help;
+            return parsed;
+        case 'V':
+            parsed.outcome = ParseOutcome::Version;
+            return parsed;
+        case ':':
+            parsed.outcome = ParseOutcome::Usage;
+            parsed.error = "option '" + cli::printable(argv[optind - 1]) + "' needs a value";
+            return parsed;
+        default:
+            parsed.outcome = ParseOutcome::Usage;
+            parsed.error = optopt != 0 ? "unknown option '-" + cli::printable(std::string(1, static_cast<char>(optopt))) + "'"
+                                       : "unknown option '" + cli::printable(argv[optind - 1]) + "'";
+            return parsed;
+        }
+    }
+    if (optind < argc) {
+        parsed.outcome = ParseOutcome::Usage;
+        parsed.error = "unexpected argument '" + cli::printable(argv[optind]) + "'";
+    }
+    return parsed;
+}
+
+}  // namespace nembrin
