@@ -61,8 +61,6 @@ std::optional<RegistryEntry> parseRegistryLine(std::string_view line)
     if (!splitFields(line, fields))
         return std::nullopt;
     std::string& assignment = fields[1];
-    std::transform(assignment.begin(), assignment.end(), assignment.begin(),
-                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
     const std::size_t digits = assignment.size();
     if ((digits != 6 && digits != 7 && digits != 9) || !std::all_of(assignment.begin(), assignment.end(), isHexUpper))
         return std::nullopt;

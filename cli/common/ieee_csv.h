@@ -15,7 +15,8 @@ struct RegistryEntry {
 
 // Splits one line (without its line end) into its fields, RFC 4180 style: a quoted field may
 // hold commas and doubled quotes. nullopt for a line with fewer than three fields, an
-// unterminated quote, or an assignment that is not 6, 7 or 9 hex digits.
+// unterminated quote, or an assignment that is not 6, 7 or 9 upper-case hex digits (the header
+// line among them).
 [[nodiscard]] std::optional<RegistryEntry> parseRegistryLine(std::string_view line);
 
 // The line that holds position at in text, without its line end ("\n" or "\r\n").

@@ -6,6 +6,8 @@
 
 #include <getopt.h>
 
+#include <string_view>
+
 namespace nembrin {
 namespace {
 
@@ -73,9 +75,14 @@ Parsed parseOptions(int argc, char** argv)
             return parsed;
         default:
             parsed.outcome = ParseOutcome::Usage;
-            parsed.error = optopt != 0 ? "unknown option '-" + cli::printable(std::string(1, static_cast<char>(optopt))) + "'"
-                                       : "unknown option '" + cli::printable(argv[optind - 1]) + "'";
+        {
+            // An unknown long option leaves optopt 0; one given a value it does not take sets it.
+            const std::string_view last = argv[optind - 1];
+            const bool longOption = last.starts_with("--") && (optopt == 0 || last.find('=') != last.npos);
+            parsed.error = longOption ? "invalid option '" + cli::printable(last) + "'"
+                                      : "unknown option '-" + cli::printable(std::string(1, static_cast<char>(optopt))) + "'";
             return parsed;
+        }
         }
     }
     if (optind < argc) {

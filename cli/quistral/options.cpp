@@ -5,6 +5,8 @@
 #include "cli/common/vendor_registry.h"
 
 #include <getopt.h>
+
+#include <string_view>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -124,9 +126,14 @@ Parsed parseOptions(int argc, char** argv)
             return parsed;
         default:
             parsed.outcome = ParseOutcome::Usage;
-            parsed.error = optopt != 0 ? std::string("unknown option '-") + cli::printable(std::string(1, static_cast<char>(optopt))) + "'"
-                                       : "unknown option '" + cli::printable(argv[optind - 1]) + "'";
+        {
+            // An unknown long option leaves optopt 0; one given a value it does not take sets it.
+            const std::string_view last = argv[optind - 1];
+            const bool longOption = last.starts_with("--") && (optopt == 0 || last.find('=') != last.npos);
+            parsed.error = longOption ? "invalid option '" + cli::printable(last) + "'"
+                                      : "unknown option '-" + cli::printable(std::string(1, static_cast<char>(optopt))) + "'";
             return parsed;
+        }
         }
     }
     for (int i = optind; i < argc; ++i)

@@ -1,0 +1,86 @@
+"""nembrin-cli on the kernel: 20 links of every kind of state in a namespace of ours, against
+`ip -j addr show` on the same fields, with and without --all, vendor names, as root and as nobody."""
+
+import json
+import os
+
+from cli_harness import Failure, Namespace, check, check_equal, main, temp_dir, write_vendor_data
+
+FIELDS = ("ifindex", "ifname", "link_type", "address", "operstate", "mtu")
+
+
+def setup(stack):
+    ns = Namespace(stack, "n")
+    lines = []
+    for i in range(10):
+        lines.append(f"link add n{i} type veth peer name m{i}")
+        lines.append(f"link set n{i} mtu {1400 + i}")
+        lines.append(f"link set m{i} mtu {1400 + i}")
+        if i % 3 != 0:
+            lines.append(f"link set n{i} up")
+            lines.append(f"link set m{i} up")
+        elif i % 2 == 0:
+            lines.append(f"link set n{i} up")
+        lines.append(f"addr add 10.60.{i}.1/24 dev n{i}")
+        if i % 2 == 0:
+            lines.append(f"addr add 10.61.{i}.1/16 dev n{i}")
+            lines.append(f"addr add fd60:{i}::1/64 dev n{i} nodad")
+    lines.append("link set n3 address 00:1a:2b:00:00:03")
+    ns.batch(lines)
+    return ns
+
+
+def addr_info(entries):
+    return [(a["family"], a["local"], a["prefixlen"]) for a in entries]
+
+
+def comparable(link):
+    return tuple(link.get(f) for f in FIELDS) + (link.get("permaddr"), addr_info(link.get("addr_info", [])))
+
+
+def run_json(ns, binary, unprivileged, *args):
+    p = ns.exec([binary, "-j", *args], unprivileged=unprivileged)
+    check_equal(p.returncode, 0, f"exit status of nembrin-cli -j {' '.join(args)} ({p.stderr.strip()})")
+    try:
+        return json.loads(p.stdout)
+    except ValueError:
+        raise Failure(f"nembrin-cli printed no JSON: {p.stdout!r}")
+
+
+def body(stack, args):
+    ns = setup(stack)
+    data = temp_dir(stack)
+    os.chmod(data, 0o755)
+    write_vendor_data(data, oui='MA-L,001A2B,"Quote Co, Ltd",x\n')
+    expected = ns.ip_json("addr show")
+    check_equal(len(expected), 21, "links in the namespace")
+    adapters = [link for link in expected if link["link_type"] != "loopback"]
+    for unprivileged in (False, True):
+        listed = run_json(ns, args.nembrin, unprivileged, "--no-vendor")
+        check_equal([comparable(x) for x in listed], [comparable(x) for x in adapters], "adapters against ip -j addr show")
+        everything = run_json(ns, args.nembrin, unprivileged, "--no-vendor", "--all")
+        check_equal([comparable(x) for x in everything], [comparable(x) for x in expected], "--all against ip -j addr show")
+        for x in listed:
+            check_equal(x["local_admin"], x["ifname"] != "n3", f"local_admin of {x['ifname']}")
+            check("vendor" not in x, "--no-vendor gives no vendor")
+        named = {x["ifname"]: x for x in run_json(ns, args.nembrin, unprivileged, "--vendor-data", data)}
+        check_equal(named["n3"].get("vendor"), "Quote Co, Ltd", "vendor of n3")
+        check("vendor" not in named["n4"], "a locally administered address has no vendor")
+
+        text = ns.exec([args.nembrin, "--vendor-data", data], unprivileged=unprivileged)
+        check_equal(text.returncode, 0, "exit status of the text list")
+        first = [line.split()[0] for line in text.stdout.splitlines() if not line.startswith(" ")]
+        check_equal(first, [x["ifname"] for x in adapters], "one line per adapter, in interface order")
+        check("Quote Co, Ltd" in text.stdout and "inet6 fd60:0::1/64".replace(":0::", "::") in text.stdout
+              and "mtu 1403" in text.stdout, f"text list: {text.stdout!r}")
+        check(text.stderr == "", f"nothing on standard error: {text.stderr!r}")
+        missing = ns.exec([args.nembrin, "--vendor-data", os.path.join(data, "absent")], unprivileged=unprivileged)
+        check_equal(len(missing.stderr.splitlines()), 1, f"one warning without vendor data: {missing.stderr!r}")
+
+    empty = Namespace(stack, "e")
+    p = empty.exec([args.nembrin, "-j"])
+    check_equal((p.returncode, json.loads(p.stdout)), (1, []), "no adapter at all")
+
+
+if __name__ == "__main__":
+    main(body)

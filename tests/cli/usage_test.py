@@ -1,0 +1,68 @@
+"""Options, bad HOST input and exit statuses of both tools; nothing here reaches a resolver or the
+network (bad input is refused before any lookup), so it runs anywhere, as any user."""
+
+import json
+import subprocess
+
+from cli_harness import check, check_equal, main
+
+BAD_HOSTS = [
+    ("", "is empty"),
+    ("a" * 256, "longer than 255 bytes"),
+    ("peer\x1b[2Jtest", "control character"),
+    ("line\nbreak", "control character"),
+    ("%n%n%n%n", "format directive (%n)"),
+    ("%s%s%s", "format directive (%s)"),
+    ("%08x.%08x", "format directive (%08x)"),
+]
+
+
+def run(binary, *args):
+    return subprocess.run([binary, *args], capture_output=True, text=True, errors="replace")
+
+
+def body(_stack, args):
+    for binary, name in ((args.quistral, "quistral-cli"), (args.nembrin, "nembrin-cli")):
+        for flag in ("-h", "--help"):
+            p = run(binary, flag)
+            check_equal(p.returncode, 0, f"{name} {flag}")
+            check(p.stdout.startswith(f"Usage: {name} [OPTIONS]"), f"{name} {flag}: {p.stdout[:60]!r}")
+            check("--vendor-data DIR" in p.stdout and "--no-vendor" in p.stdout and "--json" in p.stdout,
+                  f"{name} {flag} names the options")
+        for flag in ("-V", "--version"):
+            p = run(binary, flag)
+            check_equal(p.returncode, 0, f"{name} {flag}")
+            check(p.stdout.startswith(name + " ") and p.stdout.count("\n") == 1, f"{name} {flag}: {p.stdout!r}")
+        for bad in (["--bogus"], ["-x"], ["--vendor-data"], ["-j", "--json=1"]):
+            p = run(binary, *bad)
+            check_equal(p.returncode, 2, f"{name} {' '.join(bad)}")
+            check(p.stdout == "" and f"Try '{name} --help'" in p.stderr, f"{name} {bad}: {p.stderr!r}")
+
+    q = args.quistral
+    for bad in (["-t"], ["-t", "0"], ["-t", "-1"], ["-t", "soon"], ["-t", "3601"], ["-t", "nan"], ["-4", "-6"]):
+        p = run(q, *bad, "%n")
+        check_equal(p.returncode, 2, f"quistral-cli {' '.join(bad)}")
+        check(p.stderr.startswith("quistral-cli: ") and p.stdout == "", f"quistral-cli {bad}: {p.stderr!r}")
+    check_equal(run(args.nembrin, "unexpected").returncode, 2, "nembrin-cli takes no arguments")
+
+    for host, reason in BAD_HOSTS:
+        for extra in ([], ["-p"], ["-4"]):
+            p = run(q, "--no-vendor", *extra, host)
+            check_equal(p.returncode, 1, f"exit status for {host[:20]!r} {extra}")
+            check_equal(p.stdout, "", f"no answer line for {host[:20]!r}")
+            lines = p.stderr.splitlines()
+            check_equal(len(lines), 1, f"one message for {host[:20]!r}: {p.stderr!r}")
+            check(reason in lines[0] and "not a host name or address" in lines[0], f"message: {lines[0]!r}")
+            check("\x1b" not in p.stderr and "\n" not in lines[0], f"control bytes reach the terminal: {p.stderr!r}")
+        p = run(q, "--no-vendor", "-j", host)
+        check_equal(p.returncode, 1, f"JSON exit status for {host[:20]!r}")
+        answers = json.loads(p.stdout)
+        check_equal(answers, [{"query": host, "error": answers[0]["error"]}], f"JSON for {host[:20]!r}")
+        check(reason in answers[0]["error"], f"JSON error: {answers[0]['error']!r}")
+
+    p = run(q, "--no-vendor", "-j", "%n", "", "%x")
+    check_equal([a["query"] for a in json.loads(p.stdout)], ["%n", "", "%x"], "every bad HOST answered")
+
+
+if __name__ == "__main__":
+    main(body, needs_root=False)
