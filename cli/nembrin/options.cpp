@@ -73,9 +73,8 @@ Parsed parseOptions(int argc, char** argv)
             parsed.outcome = ParseOutcome::Usage;
             parsed.error = "option '" + cli::printable(argv[optind - 1]) + "' needs a value";
             return parsed;
-        default:
+        default: {
             parsed.outcome = ParseOutcome::Usage;
-        {
             // An unknown long option leaves optopt 0; one given a value it does not take sets it.
             const std::string_view last = argv[optind - 1];
             const bool longOption = last.starts_with("--") && (optopt == 0 || last.find('=') != last.npos);
