@@ -56,8 +56,8 @@ void writeRegistry(const TempDir& dir)
                                "MA-L,741AE0,IEEE Registration Authority,445 Hoes Lane\n"
                                "MA-L,00AB12,Carriage Return Co,Somewhere\r\n"
                                "MA-L,00ab13,Lower Case Hex Inc,Somewhere\n"
-                               "MA-L,001122,Address Mentions ,0A0B0C, Inside,\"Road ,0A0B0C, 5\"\n"
-                               "MA-L,0A0B0C,Last Line Without End,Nowhere");
+                               "MA-L,001122,Address Mentions ,0C0B0A, Inside,\"Road ,0C0B0A, 5\"\n"
+                               "MA-L,0C0B0A,Last Line Without End,Nowhere");
     dir.write("mam.csv", std::string(kHeader)
                              + "MA-M,741AE09,Private,\n"
                                "MA-M,70B3D5F,\"Twenty Eight, GmbH\",Somewhere \n");
@@ -104,7 +104,7 @@ const LookupCase kLookups[] = {
     {"CarriageReturnLine", "00:ab:12:00:00:01", VendorStatus::Found, "Carriage Return Co"},
     // The registry writes assignments in capitals; a line that does not is not one of its lines.
     {"LowerCaseAssignmentIsNotRead", "00:ab:13:00:00:01", VendorStatus::Unregistered, ""},
-    {"KeyInsideAnotherLineIsNotAMatch", "0a:0b:0c:00:00:01", VendorStatus::Found, "Last Line Without End"},
+    {"KeyInsideAnotherLineIsNotAMatch", "0c:0b:0a:00:00:01", VendorStatus::Found, "Last Line Without End"},
     {"Unregistered", "00:00:5e:00:01:01", VendorStatus::Unregistered, ""},
     {"LocallyAdministered", "02:1a:0b:ff:00:7e", VendorStatus::LocallyAdministered, ""},
     {"LocallyAdministeredEvenIfPrefixListed", "f6:bd:9e:01:02:03", VendorStatus::LocallyAdministered, ""},

@@ -59,7 +59,7 @@ TEST(NeighbourMonitorTest, WaitsOnlyWhenOpen)
 // A namespace with one veth pair, mon0 and mon1, both up, and the monitor subscribed inside it.
 class MonitorKernelTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() { qn_test::requireNamespaces(); }
+    static void SetUpTestSuite() { qntest::requireNamespaces(); }
 
     void SetUp() override
     {
@@ -68,7 +68,7 @@ protected:
         ns_.ip("link set mon1 up");
         ns_.ip("addr add 10.66.0.1/24 dev mon0");
         ns_.ip("-6 addr add fd66::1/64 dev mon0 nodad");
-        qn_test::InNamespace inside(ns_);
+        qntest::InNamespace inside(ns_);
         ifindex0_ = if_nametoindex("mon0");
         ifindex1_ = if_nametoindex("mon1");
         ASSERT_FALSE(monitor_.open().has_value());
@@ -82,7 +82,7 @@ protected:
         return neighbour;
     }
 
-    qn_test::TestNamespace ns_{"mon"};
+    qntest::TestNamespace ns_{"mon"};
     NeighbourMonitor monitor_;
     std::uint32_t ifindex0_ = 0;
     std::uint32_t ifindex1_ = 0;
@@ -113,12 +113,12 @@ TEST_F(MonitorKernelTest, ReturnsIpv6EntriesToo)
 // failed; so make it try: one datagram to an address that nobody holds, with short retries.
 TEST_F(MonitorKernelTest, ReturnsAnEntryWhoseResolutionFails)
 {
-    const auto set = qn_test::run("ip netns exec " + ns_.name()
+    const auto set = qntest::run("ip netns exec " + ns_.name()
                                   + " sh -c 'echo 100 > /proc/sys/net/ipv4/neigh/mon0/retrans_time_ms"
                                     " && echo 2 > /proc/sys/net/ipv4/neigh/mon0/mcast_solicit' 2>&1");
     ASSERT_EQ(set.status, 0) << set.output;
     {
-        qn_test::InNamespace inside(ns_);
+        qntest::InNamespace inside(ns_);
         const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         ASSERT_GE(fd, 0);
         sockaddr_in to{};
