@@ -21,8 +21,6 @@ enum LongOnly { kVendorData = 256, kNoVendor };
 constexpr double kMaxTimeoutSeconds = 3600;
 
 constexpr option kOptions[] = {
-    {"ipv4", no_argument, nullptr, '4'},
-    {"ipv6", no_argument, nullptr, '6'},
     {"probe", no_argument, nullptr, 'p'},
     {"timeout", required_argument, nullptr, 't'},
     {"json", no_argument, nullptr, 'j'},
@@ -58,8 +56,8 @@ const char* usageText()
            "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address) from this\n"
            "machine's neighbour table; without HOST, show the whole table.\n"
            "\n"
-           "  -4, --ipv4               IPv4 only\n"
-           "  -6, --ipv6               IPv6 only\n"
+           "  -4                       IPv4 only\n"
+           "  -6                       IPv6 only\n"
            "  -p, --probe              for a HOST without an entry, make the kernel ask for it\n"
            "                           (one UDP datagram to its discard port) and wait for the answer\n"
            "  -t, --timeout SECONDS    how long --probe waits (default 3)\n"
