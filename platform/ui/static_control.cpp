@@ -25,7 +25,9 @@ StaticControl::StaticControl(DWORD style, DWORD exStyle, QWidget* parent) : QFra
 void StaticControl::setRawText(const QString& text)
 {
     m_text = text;
-    update();
+    // Painted now, not at the next event processing: a dialog often sets a note and then blocks
+    // (a slow name lookup), and the note must be on the screen meanwhile.
+    repaint();
 }
 
 void StaticControl::setIcon(HICON icon)

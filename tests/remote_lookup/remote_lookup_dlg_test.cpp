@@ -8,10 +8,13 @@
 #include "tests/support/ui/ui_support.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QScreen>
 #include <QtTest>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -45,6 +48,51 @@ Addr parseAddress(const QString& text)
     return a;
 }
 
+// A resolver whose lookups block while the test looks at the screen: the dialog gets no event
+// processing meanwhile, as with a name server that does not answer.
+class BlockingResolver : public qntest::FakeResolver {
+public:
+    std::function<void()> whileBlocked;
+
+    ws::HostAnswer byName(const std::string& name) override
+    {
+        block();
+        return FakeResolver::byName(name);
+    }
+    ws::HostAnswer byAddress(const Addr& address) override
+    {
+        block();
+        return FakeResolver::byAddress(address);
+    }
+
+private:
+    void block()
+    {
+        if (whileBlocked)
+            whileBlocked();
+    }
+};
+
+// What the screen shows of a window in the area of one of its children.
+QImage onScreen(QWidget* window, const QWidget* child)
+{
+    const QRect area(child->mapTo(window, QPoint(0, 0)), child->size());
+    const QImage screen = window->screen()->grabWindow(window->winId()).toImage();
+    const qreal scale = screen.devicePixelRatio();
+    const QRect device(QPoint(int(area.x() * scale), int(area.y() * scale)), area.size() * scale);
+    return screen.copy(device).convertToFormat(QImage::Format_RGB32);
+}
+
+// The same area as the window draws it now, from its widgets' present state.
+QImage asDrawnNow(QWidget* window, const QWidget* child)
+{
+    const QImage drawn = window->grab().toImage();
+    const qreal scale = drawn.devicePixelRatio();
+    const QRect area(child->mapTo(window, QPoint(0, 0)), child->size());
+    const QRect device(QPoint(int(area.x() * scale), int(area.y() * scale)), area.size() * scale);
+    return drawn.copy(device).convertToFormat(QImage::Format_RGB32);
+}
+
 QStringList toStringList(const std::vector<std::string>& v)
 {
     QStringList list;
@@ -69,6 +117,8 @@ private slots:
     void blankHostNameReachesResolver();
     void find_data();
     void find();
+    void searchingNoteIsOnScreenDuringTheLookup_data();
+    void searchingNoteIsOnScreenDuringTheLookup();
     void partlyFilledAddressIsLookedUp();
     void failedFindAfterSuccessKeepsFields();
     void boxesAreOwnedByTheDialog();
@@ -347,6 +397,48 @@ void tst_RemoteLookupDlg::find()
         QCOMPARE(module->loads, 0);
     QCOMPARE(dlg->ModalResult(), -1);
     QVERIFY(!qntest::saveScreenshot(*dlg, QStringLiteral("quistral-find-") + QTest::currentDataTag()).isEmpty());
+}
+
+void tst_RemoteLookupDlg::searchingNoteIsOnScreenDuringTheLookup_data()
+{
+    QTest::addColumn<bool>("ipMode");
+    QTest::addColumn<QString>("note");
+    QTest::addRow("host name found") << false << kFound;
+    QTest::addRow("host name not found") << false << kNoMatch;
+    QTest::addRow("address found") << true << kFound;
+}
+
+// The note is painted the moment its text is set, although the Find then blocks in the resolver.
+void tst_RemoteLookupDlg::searchingNoteIsOnScreenDuringTheLookup()
+{
+    QFETCH(bool, ipMode);
+    QFETCH(QString, note);
+    BlockingResolver blocking;
+    blocking.names = resolver->names;
+    blocking.addresses = resolver->addresses;
+    if (ipMode) {
+        click(IDC_BY_IP);
+        setAddress(kAlpha);
+    } else {
+        setText(IDC_HOSTNAME_EDIT, note == kFound ? "alpha" : "beta");
+    }
+    QWidget* window = qntest::widgetOf(*dlg);
+    QWidget* noteArea = control(IDC_NOTE);
+    QTest::qWait(50);  // let the opening state reach the screen
+    const QImage before = onScreen(window, noteArea);
+
+    int lookups = 0;
+    blocking.whileBlocked = [&] {
+        ++lookups;
+        QCOMPARE(text(IDC_NOTE).str(), std::string(kSearching));
+        const QImage shown = onScreen(window, noteArea);
+        QVERIFY2(shown != before, "the screen still shows the note as it was before the Find");
+        QVERIFY2(shown == asDrawnNow(window, noteArea), "the screen does not show the note's new text");
+    };
+    click(IDC_FIND_NOW);
+
+    QVERIFY(lookups >= 1);
+    QCOMPARE(QString::fromStdString(text(IDC_NOTE).str()), note);
 }
 
 void tst_RemoteLookupDlg::partlyFilledAddressIsLookedUp()
