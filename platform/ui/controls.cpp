@@ -1,9 +1,11 @@
 // Template controls: the Qt widget of each window class and the class's own message processing.
 #include "platform/ui/controls.h"
 
+#include "platform/ui/accessibility.h"
 #include "platform/ui/group_box_control.h"
 #include "platform/ui/ip_address_control.h"
 #include "platform/ui/qt_window.h"
+#include "platform/ui/radio_control.h"
 #include "platform/ui/static_control.h"
 
 #include <QCheckBox>
@@ -95,6 +97,7 @@ void applyText(HWND hwnd, const std::string& text)
         switch (kindOf(hwnd)) {
         case Kind::Static:
             static_cast<StaticControl*>(w)->setRawText(qs(text));
+            renameLabelledControl(hwnd);
             break;
         case Kind::GroupBox:
             static_cast<QGroupBox*>(w)->setTitle(qs(text));
@@ -301,6 +304,7 @@ bool isButton(HWND hwnd)
 std::unique_ptr<HWND__> createControl(HWND dialog, const DialogControl& control, const QFont&, int baseX,
                                       int baseY)
 {
+    installAccessibleInterfaces();
     auto hwnd = std::make_unique<HWND__>();
     hwnd->id = control.id;
     hwnd->windowClass = control.windowClass ? control.windowClass : "";
@@ -325,7 +329,7 @@ std::unique_ptr<HWND__> createControl(HWND dialog, const DialogControl& control,
         break;
     }
     case Kind::Radio: {
-        auto* radio = new QRadioButton(parent);
+        auto* radio = new RadioControl(parent);
         radio->setAutoExclusive(false);  // the group is the template's, not the parent's
         QObject::connect(radio, &QAbstractButton::clicked, radio, [h] {
             if ((h->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)

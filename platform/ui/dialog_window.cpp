@@ -1,5 +1,7 @@
 // Dialog windows from templates: the top-level widget, dialog units, placement and first focus.
 #include "platform/ui/dialog.h"
+
+#include "platform/ui/accessibility.h"
 #include "platform/ui/qt_window.h"
 
 #include <QApplication>
@@ -144,6 +146,7 @@ HWND createDialogWindow(const DialogTemplate& tpl, CDialog* dialog, HWND owner)
 
     for (const DialogControl& control : tpl.controls)
         hwnd->children.push_back(createControl(hwnd, control, font, baseX, baseY));
+    nameControlsByLabels(hwnd);
     if (tpl.style & WS_SYSMENU)
         hwnd->systemMenu = createSystemMenu(hwnd);
     dialog->m_hWnd = hwnd;

@@ -1,8 +1,10 @@
 // The static control.
 #include "platform/ui/static_control.h"
 
+#include "platform/ui/accessibility.h"
 #include "platform/ui/qt_window.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 namespace platform::ui {
@@ -28,6 +30,20 @@ void StaticControl::setRawText(const QString& text)
     // Painted now, not at the next event processing: a dialog often sets a note and then blocks
     // (a slow name lookup), and the note must be on the screen meanwhile.
     repaint();
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+}
+
+bool StaticControl::isIcon() const
+{
+    return (m_style & SS_TYPEMASK) == SS_ICON;
+}
+
+QString StaticControl::spokenText() const
+{
+    if (isIcon())
+        return {};
+    return (m_style & SS_NOPREFIX) ? m_text : withoutMnemonicMarks(m_text);
 }
 
 void StaticControl::setIcon(HICON icon)

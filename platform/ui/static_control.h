@@ -9,12 +9,16 @@
 namespace platform::ui {
 
 class StaticControl : public QFrame {
+    Q_OBJECT
+
 public:
     StaticControl(DWORD style, DWORD exStyle, QWidget* parent);
     void setRawText(const QString& text);
     void setIcon(HICON icon);
     HICON icon() const { return m_icon; }
     int textFlags() const;  // the QPainter::drawText flags the style gives
+    bool isIcon() const;
+    QString spokenText() const;  // the text as a screen reader reads it: without mnemonic marks
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -394,8 +394,10 @@ class A11y:
         obj = bus.get_object(name, path, introspect=False)
         acc = "org.a11y.atspi.Accessible"
         props = dbus.Interface(obj, "org.freedesktop.DBus.Properties")
+        words = obj.GetState(dbus_interface=acc, timeout=5)
         node = {"name": str(props.Get(acc, "Name", timeout=5)),
                 "role": str(obj.GetRoleName(dbus_interface=acc, timeout=5)),
+                "states": states_of(words),
                 "text": None, "children": []}
         if node["role"] in ("text", "password text", "entry"):
             with contextlib.suppress(dbus.DBusException):
@@ -404,6 +406,18 @@ class A11y:
             for child_name, child_path in obj.GetChildren(dbus_interface=acc, timeout=5):
                 node["children"].append(self._node(bus, str(child_name), str(child_path), depth + 1))
         return node
+
+
+# AT-SPI's state numbers (AtspiStateType) by name, for the states the tests look at.
+ATSPI_STATES = {"active": 1, "checked": 4, "editable": 7, "enabled": 8, "focusable": 11, "focused": 12,
+                "multi line": 17, "selectable": 22, "selected": 23, "sensitive": 24, "showing": 25,
+                "single line": 26, "visible": 30, "is default": 39, "checkable": 41, "read only": 43}
+
+
+def states_of(words):
+    """The names of the states set in an AT-SPI state set (two 32-bit words)."""
+    bits = {i for i in range(64) if (int(words[i // 32]) >> (i % 32)) & 1}
+    return {name for name, bit in ATSPI_STATES.items() if bit in bits}
 
 
 def walk(node):

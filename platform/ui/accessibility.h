@@ -1,0 +1,24 @@
+// What a screen reader learns of our controls: roles, names and states as the platform gives them.
+#pragma once
+
+#include "platform/windef.h"
+
+#include <QString>
+
+struct HWND__;
+typedef HWND__* HWND;
+
+namespace platform::ui {
+
+// Our controls' accessible interfaces; installed once, before the first control is made.
+void installAccessibleInterfaces();
+
+// A control text as it is read out: "&&" is "&" and a single "&" marks the mnemonic and is dropped.
+QString withoutMnemonicMarks(const QString& text);
+
+// Names each edit and list box of a dialog after the static text just before it in template
+// order, as the dialog manager labels controls; again whenever that static's text changes.
+void nameControlsByLabels(HWND dialog);
+void renameLabelledControl(HWND staticControl);
+
+}  // namespace platform::ui
