@@ -76,7 +76,7 @@ private slots:
         dlg.DestroyWindow();
     }
 
-    void screenshotsWithoutAFolderGoToOneOfTheProcesssOwn()
+    void screenshotsWithoutAFolderGoToAFolderOfTheirOwn()
     {
         CDialog dlg(kSupportDialog);
         QVERIFY(dlg.Create());
