@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -25,7 +26,11 @@ namespace {
 // ERROR_INSUFFICIENT_BUFFER answer keeps; a call that fits holds no copy of the table.
 class TableWriter final : public rtnl::NeighbourVisitor {
 public:
-    TableWriter(std::uint8_t* rows, std::uint64_t room) : rows_(rows), room_(room) {}
+    // expected: how many rows the table had when last read, to size the block once.
+    TableWriter(std::uint8_t* rows, std::uint64_t room, std::uint64_t expected)
+        : rows_(rows), room_(room), expected_(expected)
+    {
+    }
     void restart() override
     {
         count_ = 0;
@@ -39,9 +44,12 @@ public:
         if (count_ < room_) {
             std::memcpy(rows_ + count_ * sizeof row, &row, sizeof row);
         } else {
-            if (overflow_.empty() && count_ > 0) {
+            if (overflow_.empty()) {
+                // A little beyond the last count, so that a table that grew a bit still fits.
+                overflow_.reserve(std::max(count_ + 1, expected_ + expected_ / 16 + 16));
                 overflow_.resize(count_);
-                std::memcpy(overflow_.data(), rows_, count_ * sizeof row);
+                if (count_ > 0)
+                    std::memcpy(overflow_.data(), rows_, count_ * sizeof row);
             }
             overflow_.push_back(row);
         }
@@ -54,9 +62,13 @@ public:
 private:
     std::uint8_t* rows_;
     std::uint64_t room_;
+    std::uint64_t expected_;
     std::uint64_t count_ = 0;
     std::vector<MIB_IPNETROW> overflow_;
 };
+
+// Rows of the last table read by any thread: a hint, so no ordering is needed.
+std::atomic<std::uint64_t> g_lastRowCount{0};
 
 // The table's rows start past its count; they go beyond the declared one-element array.
 std::uint8_t* rowsOf(PMIB_IPNETTABLE table)
@@ -94,11 +106,12 @@ DWORD getIpNetTable(RouteSource& source, KeptRows& kept, PMIB_IPNETTABLE table, 
 
     const std::uint64_t room =
         table && *size >= kIpNetTableHeaderSize ? (*size - kIpNetTableHeaderSize) / sizeof(MIB_IPNETROW) : 0;
-    TableWriter writer(table ? rowsOf(table) : nullptr, room);
+    TableWriter writer(table ? rowsOf(table) : nullptr, room, g_lastRowCount.load(std::memory_order_relaxed));
     if (auto error = source.neighbours(writer)) {
         noteFailure(*error);
         return toStatus(*error);
     }
+    g_lastRowCount.store(writer.count(), std::memory_order_relaxed);
     const std::uint64_t needed = ipNetTableSize(writer.count());
     if (needed > std::numeric_limits<ULONG>::max()) {
         const NetlinkError error{NetlinkFailure::Reply, EOVERFLOW, "neighbour table too large to hand out"};

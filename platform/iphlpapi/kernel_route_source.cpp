@@ -5,10 +5,12 @@
 #include "platform/rtnl/request.h"
 
 #include <linux/if_arp.h>
+#include <dirent.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace platform::iphlpapi {
@@ -34,6 +36,24 @@ private:
     std::vector<rtnl::Link>& links_;
 };
 
+// Every wireless device registers a phy in the ieee80211 class; without one, no link needs a
+// look of its own, which costs a path walk in sysfs per link.
+bool hasWirelessDevice()
+{
+    DIR* directory = opendir("/sys/class/ieee80211");
+    if (directory == nullptr)
+        return false;
+    bool found = false;
+    while (const dirent* entry = readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
 }  // namespace
 
 std::optional<NetlinkError> KernelRouteSource::neighbours(rtnl::NeighbourVisitor& visitor)
@@ -58,6 +78,10 @@ bool KernelRouteSource::isWireless(const rtnl::Link& link)
     if (link.wireless)
         return true;
     if (link.type != ARPHRD_ETHER)
+        return false;
+    if (!anyWirelessDevice_)
+        anyWirelessDevice_ = hasWirelessDevice();
+    if (!*anyWirelessDevice_)
         return false;
     // Wireless drivers register a phy80211 entry in sysfs; the link dump itself does not say.
     const std::string& name = link.name;

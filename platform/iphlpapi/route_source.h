@@ -22,12 +22,17 @@ public:
     [[nodiscard]] virtual bool isWireless(const rtnl::Link& link) = 0;
 };
 
-// Reads the kernel of the calling thread's network namespace, one dump per call.
+// Reads the kernel of the calling thread's network namespace, one dump per call. Wireless
+// Ethernet links are found in sysfs; one made for a single query looks there once for whether
+// the machine has a wireless device at all.
 class KernelRouteSource final : public RouteSource {
 public:
     [[nodiscard]] std::optional<NetlinkError> neighbours(rtnl::NeighbourVisitor& visitor) override;
     [[nodiscard]] std::optional<NetlinkError> links(std::vector<rtnl::Link>& links) override;
     [[nodiscard]] bool isWireless(const rtnl::Link& link) override;
+
+private:
+    std::optional<bool> anyWirelessDevice_;
 };
 
 }  // namespace platform::iphlpapi
