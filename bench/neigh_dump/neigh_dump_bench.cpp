@@ -1,36 +1,24 @@
 // Times GetIpNetTable's size probe plus fetch against a bare libmnl dump and `ip -4 neigh show`
 // in the calling process's namespace; run.sh sets the table up.
+#include "bench/support/bench_rounds.h"
 #include "platform/iphlpapi/iphlpapi.h"
 
 #include <dlfcn.h>
 #include <libmnl/libmnl.h>
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <functional>
 #include <memory>
-#include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Same receive size as the module, so that both read the kernel's batches alike.
-constexpr std::size_t kBufferSize = 64 * 1024;
+// The core's receive size, so that both read the kernel's batches alike.
+constexpr std::size_t kBufferSize = 32 * 1024;
 
 int countNeighbour(const nlmsghdr* header, void* data)
 {
@@ -39,7 +27,7 @@ int countNeighbour(const nlmsghdr* header, void* data)
     return MNL_CB_OK;
 }
 
-// The least a reader can do: one dump, messages only counted. -1 on failure.
+// The least a reader can do: one IPv4 dump, messages only counted. -1 on failure.
 long bareDump()
 {
     std::unique_ptr<mnl_socket, decltype(&mnl_socket_close)> socket(mnl_socket_open(NETLINK_ROUTE), mnl_socket_close);
@@ -84,41 +72,6 @@ long probeAndFetch(PFNGETIPNETTABLE getIpNetTable)
     return table->dwNumEntries;
 }
 
-// The size probe alone: one dump through the module. -1 on failure.
-long probeOnly(PFNGETIPNETTABLE getIpNetTable)
-{
-    ULONG size = 0;
-    if (getIpNetTable(nullptr, &size, FALSE) != ERROR_INSUFFICIENT_BUFFER)
-        return -1;
-    return static_cast<long>((size - kIpNetTableHeaderSize) / sizeof(MIB_IPNETROW));
-}
-
-// `ip -4 neigh show` with its output thrown away. -1 on failure.
-long ipNeighShow()
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char ip[] = "ip", four[] = "-4", neigh[] = "neigh", show[] = "show";
-    char* argv[] = {ip, four, neigh, show, nullptr};
-    pid_t child;
-    const int spawned = posix_spawnp(&child, "ip", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return 0;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -140,49 +93,31 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    struct Reader {
-        const char* name;
-        std::function<long()> run;
-        std::vector<double> times;
-        long lastCount;
+    const char* const kModule = "GetIpNetTable probe+fetch";
+    const char* const kBare = "bare libmnl dump";
+    const char* const kIp = "ip -4 neigh show";
+    std::vector<qnbench::Reader> readers = {
+        {kModule, [&] { return probeAndFetch(getIpNetTable); }, {}, 0},
+        {kBare, bareDump, {}, 0},
+        {kIp, [] { return qnbench::runQuietly({"ip", "-4", "neigh", "show"}); }, {}, 0},
     };
-    std::vector<Reader> readers = {
-        {"GetIpNetTable probe+fetch", [&] { return probeAndFetch(getIpNetTable); }, {}, 0},
-        {"bare libmnl dump", bareDump, {}, 0},
-        {"GetIpNetTable probe alone", [&] { return probeOnly(getIpNetTable); }, {}, 0},
-        {"ip -4 neigh show", ipNeighShow, {}, 0},
-    };
-    // One warm-up round, then the readers take turns so that all see the same table state.
-    for (int round = -1; round < rounds; ++round) {
-        for (Reader& reader : readers) {
-            const auto start = Clock::now();
-            const long count = reader.run();
-            const auto stop = Clock::now();
-            if (count < 0) {
-                std::fprintf(stderr, "%s failed\n", reader.name);
-                return 1;
-            }
-            reader.lastCount = count;
-            if (round >= 0)
-                reader.times.push_back(std::chrono::duration<double, std::milli>(stop - start).count());
-        }
-    }
-    if (readers[0].lastCount != readers[1].lastCount) {
-        std::fprintf(stderr, "row counts differ: module %ld, bare dump %ld\n", readers[0].lastCount,
-                     readers[1].lastCount);
+    if (!qnbench::runRounds(readers, rounds))
+        return 1;
+    const long moduleRows = qnbench::readerNamed(readers, kModule).lastCount;
+    const long bareRows = qnbench::readerNamed(readers, kBare).lastCount;
+    if (moduleRows != bareRows) {
+        std::fprintf(stderr, "row counts differ: module %ld, bare dump %ld\n", moduleRows, bareRows);
         return 1;
     }
 
-    std::printf("neighbour rows: %ld, rounds: %d\n", readers[1].lastCount, rounds);
-    for (const Reader& reader : readers)
-        std::printf("%-28s median %9.3f ms\n", reader.name, median(reader.times));
-    const double module_ = median(readers[0].times);
-    const double bare = median(readers[1].times);
-    const double ip = median(readers[3].times);
-
-    std::printf("probe+fetch / bare dump     %6.2f  (target <= 2.30)\n", module_ / bare);
-    std::printf("probe alone / bare dump     %6.2f\n", median(readers[2].times) / bare);
-    std::printf("probe+fetch / ip neigh show %6.2f  (target about 0.67)\n", module_ / ip);
+    std::printf("neighbour rows: %ld, rounds: %d, readers in random order each round\n", bareRows, rounds);
+    for (const qnbench::Reader& reader : readers)
+        std::printf("%-28s median %9.3f ms\n", reader.name.c_str(), qnbench::median(reader.times));
+    const double moduleTime = qnbench::median(qnbench::readerNamed(readers, kModule).times);
+    const double bare = qnbench::median(qnbench::readerNamed(readers, kBare).times);
+    const double ip = qnbench::median(qnbench::readerNamed(readers, kIp).times);
+    std::printf("probe+fetch / bare dump     %6.2f  (target <= 1.15 at 100 000 rows)\n", moduleTime / bare);
+    std::printf("probe+fetch / ip neigh show %6.2f\n", moduleTime / ip);
     dlclose(module);
     return 0;
 }

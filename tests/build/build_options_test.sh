@@ -54,7 +54,7 @@ fi
 
 if configure benchmarks -DBUILD_TESTING=OFF -DQN_BUILD_BENCHMARKS=ON; then
   list=$(targets benchmarks)
-  for bench in qn_bench_neigh_dump startup_floor_dialog startup_map_watch; do
+  for bench in qn_bench_neigh_dump qn_bench_link_dump startup_floor_dialog startup_map_watch; do
     grep -qx "$bench" <<<"$list" || fail "no target $bench with QN_BUILD_BENCHMARKS=ON"
   done
 else
