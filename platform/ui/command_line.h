@@ -26,4 +26,15 @@ struct DisplayEnvironment {
 // The same for the running program: its file name, its resources, its environment, stdout and stderr.
 [[nodiscard]] std::optional<int> answerBeforeStart(int argc, const char* const* argv);
 
+// While it lives, a toolkit start that cannot open the display it was given (a display variable
+// naming no server) ends the program with the same one line and status 1, not with Qt's abort.
+// The toolkit's messages are held back meanwhile and passed on if the start succeeds.
+class DisplayFailureGuard {
+public:
+    DisplayFailureGuard();
+    ~DisplayFailureGuard();
+    DisplayFailureGuard(const DisplayFailureGuard&) = delete;
+    DisplayFailureGuard& operator=(const DisplayFailureGuard&) = delete;
+};
+
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 // The application object, the program's start and end, and help.
 #include "platform/ui/winapp.h"
 
+#include "platform/ui/command_line.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/qt_window.h"
 
@@ -80,8 +81,10 @@ BOOL Enable3dControlsStatic()
 int AfxWinMain(int argc, char** argv)
 {
     std::unique_ptr<QApplication> application;
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        const platform::ui::DisplayFailureGuard guard;
         application = std::make_unique<QApplication>(argc, argv);
+    }
     SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 
     CWinApp* app = AfxGetApp();

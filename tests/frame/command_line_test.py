@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Both programs answer --help and --version, refuse other arguments, and end with one clear line
-instead of an abort when there is no display to open; all before the toolkit starts."""
+instead of an abort when there is no display to open: none named, or one that no server answers."""
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 build_bin, project_version = sys.argv[1], sys.argv[2]
@@ -14,10 +16,20 @@ PROGRAMS = {"quistral": "Quistral", "nembrin": "Nembrin"}
 DISPLAY_VARS = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
 NO_DISPLAY = {}
 failures = []
+runtime_dir = tempfile.mkdtemp(prefix="qn-command-line-")
+
+
+def dead_display():
+    """A display number with no X server behind it."""
+    for n in range(9000, 10000):
+        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
+            return f":{n}"
+    raise SystemExit("no free display number")
 
 
 def environment(extra):
     env = {k: v for k, v in os.environ.items() if k not in DISPLAY_VARS}
+    env["XDG_RUNTIME_DIR"] = runtime_dir
     env.update(extra)
     return env
 
@@ -80,7 +92,7 @@ def refusal(program, what):
     return judge
 
 
-def no_display(program):
+def no_display(program, reason=""):
     def judge(text):
         lines = text.splitlines()
         if len(lines) != 1:
@@ -90,10 +102,13 @@ def no_display(program):
             return "does not say that no display can be opened"
         if not line.endswith(f"; for a terminal use {program}-cli"):
             return "does not point to the command-line tool"
+        if reason not in line:
+            return f"does not say {reason!r}"
         return None
     return judge
 
 
+dead = dead_display()
 for program, name in PROGRAMS.items():
     cases = [
         # label, arguments, environment, status, stdout, stderr
@@ -112,6 +127,9 @@ for program, name in PROGRAMS.items():
         ("no display", [], NO_DISPLAY, 1, empty, no_display(program)),
         ("empty display variables", [], {"DISPLAY": "", "WAYLAND_DISPLAY": "", "QT_QPA_PLATFORM": ""}, 1,
          empty, no_display(program)),
+        ("a display that no server answers", [], {"DISPLAY": dead}, 1, empty, no_display(program, dead)),
+        ("a Wayland display that no compositor answers", [], {"WAYLAND_DISPLAY": "qn-no-compositor"}, 1, empty,
+         no_display(program)),
     ]
     for case in cases:
         check_case(program, name, *case)
@@ -132,6 +150,7 @@ for program, name in PROGRAMS.items():
             proc.kill()
             proc.communicate()
 
+shutil.rmtree(runtime_dir, ignore_errors=True)
 for f in failures:
     print("FAIL:", f)
 if failures:
