@@ -24,7 +24,7 @@ without_test_tools=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_P
 
 if configure no-tests -DBUILD_TESTING=OFF "${without_test_tools[@]}"; then
   list=$(targets no-tests)
-  for product in quistral nembrin iphlpapi; do
+  for product in quistral nembrin quistral-cli nembrin-cli iphlpapi; do
     grep -qx "$product" <<<"$list" || fail "no target $product without tests"
   done
   for unwanted in ui_dialog_test net_module_loader_test qn_test_ui qn_bench_neigh_dump; do
