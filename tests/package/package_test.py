@@ -134,8 +134,12 @@ def check_copyright(text, license_text):
     check(got == want, "copyright: licence text differs from LICENSE")
 
 
-def check_lintian(deb):
-    p = run(["lintian", "--pedantic", "--display-info", "--display-experimental", deb])
+def check_lintian(deb, work):
+    # Lintian leaves folders (mldbm-elf-*) in its temporary folder: give it one inside ours.
+    scratch = os.path.join(work, "lintian-tmp")
+    os.makedirs(scratch)
+    p = run(["lintian", "--pedantic", "--display-info", "--display-experimental", deb],
+            env={**os.environ, "TMPDIR": scratch})
     tags = [ln for ln in p.stdout.splitlines() if ln[:2] in ("E:", "W:", "I:", "P:", "X:", "O:")]
     bad = [t for t in tags if t[:2] in ("E:", "W:")]
     for t in bad:
@@ -272,7 +276,7 @@ def main():
         binaries = check_files(root, multiarch, args.source_dir, version)
         check_command_lines(root, version)
         check_manual_options(root, binaries)
-        check_lintian(deb)
+        check_lintian(deb, work)
         check_programs(root, multiarch, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
