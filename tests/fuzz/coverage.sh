@@ -12,7 +12,7 @@ fi
 # shellcheck disable=SC2086
 llvm-profdata-14 merge -sparse $profiles -o "$build/fuzz.profdata"
 objects=""
-for harness in "$build"/tests/fuzz/*_fuzzer; do
+for harness in "$build"/bin/*_fuzzer; do
     if [ -z "$objects" ]; then objects="$harness"; else objects="$objects -object $harness"; fi
 done
 # shellcheck disable=SC2086

@@ -28,7 +28,7 @@ SOL_NETLINK, NETLINK_EXT_ACK, NETLINK_GET_STRICT_CHK = 270, 11, 12
 
 # The module harness's input: a flags byte, a buffer-size byte, then datagrams as
 # [u16 little-endian length][bytes]. Keep in step with module_fuzzer.cpp.
-MODULE_ADAPTERS, MODULE_REWRITE = 0x01, 0x04
+MODULE_ADAPTERS, MODULE_REWRITE, MODULE_CALL_AGAIN, MODULE_RESTART_SCRIPT = 0x01, 0x04, 0x08, 0x10
 
 RECORD_FOLDERS = {RTM_NEWNEIGH: "neighbour", RTM_NEWLINK: "link", RTM_NEWADDR: "address", RTM_NEWROUTE: "route"}
 
@@ -231,13 +231,13 @@ def capture(out):
         corpus.reply(f"neigh-dump-{label}", nl.ask(RTM_GETNEIGH, NLM_F_DUMP, ndmsg(family)),
                      module_flags=0 if family == AF_INET else None)
     corpus.reply("neigh-dump-inet-small", nl.ask(RTM_GETNEIGH, NLM_F_DUMP, ndmsg(AF_INET)),
-                 module_flags=0, module_size=2)
+                 module_flags=MODULE_CALL_AGAIN, module_size=2)
     corpus.reply("neigh-dump-proxy", nl.ask(RTM_GETNEIGH, NLM_F_DUMP, ndmsg(AF_INET, flags=0x08)))
     skip_stats = attribute(IFLA_EXT_MASK, struct.pack("=I", RTEXT_FILTER_SKIP_STATS))
     corpus.reply("link-dump", nl.ask(RTM_GETLINK, NLM_F_DUMP, ifinfomsg() + skip_stats),
                  module_flags=MODULE_ADAPTERS)
     corpus.reply("link-dump-small", nl.ask(RTM_GETLINK, NLM_F_DUMP, ifinfomsg() + skip_stats),
-                 module_flags=MODULE_ADAPTERS, module_size=2)
+                 module_flags=MODULE_ADAPTERS | MODULE_CALL_AGAIN | MODULE_RESTART_SCRIPT, module_size=2)
     corpus.reply("link-dump-stats", nl.ask(RTM_GETLINK, NLM_F_DUMP, ifinfomsg()))
     for family, label in ((AF_INET, "inet"), (AF_INET6, "inet6"), (AF_UNSPEC, "unspec")):
         corpus.reply(f"addr-dump-{label}", nl.ask(RTM_GETADDR, NLM_F_DUMP, ifaddrmsg(family)))
