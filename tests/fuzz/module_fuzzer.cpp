@@ -38,11 +38,13 @@ enum Flags : std::uint8_t {
     kNullBuffer = 0x20,     // no buffer, only the size
 };
 
-constexpr std::uint16_t kFirstEvent = 0xfffd;
+constexpr std::uint16_t kFirstEvent = 0xfffb;
 enum Event : std::uint16_t {
-    kShortPeek = 0xfffd,     // the next peek reports half the datagram's length
-    kForeignSender = 0xfffe, // the next datagram comes from a port other than the kernel's
-    kInterrupt = 0xffff,     // the next peek fails with EINTR
+    kReceiveInterrupt = 0xfffb,  // the next receive fails with EINTR
+    kReceiveOverrun = 0xfffc,    // the next receive fails with ENOBUFS, as after lost notifications
+    kShortPeek = 0xfffd,         // the next peek reports half the datagram's length
+    kForeignSender = 0xfffe,     // the next datagram comes from a port other than the kernel's
+    kPeekInterrupt = 0xffff,     // the next peek fails with EINTR
 };
 
 constexpr std::uint32_t kPort = 0x5a5a;
@@ -64,7 +66,8 @@ public:
         sequence_ = header->nlmsg_seq;
         if (restart_) {
             offset_ = 0;
-            haveCurrent_ = taken_ = interrupt_ = foreign_ = shortPeek_ = false;
+            haveCurrent_ = taken_ = peekInterrupt_ = foreign_ = shortPeek_ = false;
+            receiveError_ = 0;
         }
         return std::nullopt;
     }
@@ -76,8 +79,8 @@ public:
             // A real socket would block; the script has ended.
             datagram.size = -1;
             datagram.err = EAGAIN;
-        } else if (interrupt_) {
-            interrupt_ = false;
+        } else if (peekInterrupt_) {
+            peekInterrupt_ = false;
             datagram.size = -1;
             datagram.err = EINTR;
         } else {
@@ -93,6 +96,12 @@ public:
         if (!nextDatagram()) {
             datagram.size = -1;
             datagram.err = EAGAIN;
+            return datagram;
+        }
+        if (receiveError_ != 0) {
+            datagram.size = -1;
+            datagram.err = receiveError_;
+            receiveError_ = 0;
             return datagram;
         }
         const std::size_t copied = std::min(buffer.size(), current_.size());
@@ -120,9 +129,11 @@ private:
             const auto length = static_cast<std::uint16_t>(script_[offset_] | script_[offset_ + 1] << 8);
             offset_ += 2;
             if (length >= kFirstEvent) {
-                interrupt_ = interrupt_ || length == kInterrupt;
+                peekInterrupt_ = peekInterrupt_ || length == kPeekInterrupt;
                 foreign_ = foreign_ || length == kForeignSender;
                 shortPeek_ = shortPeek_ || length == kShortPeek;
+                if (length == kReceiveInterrupt || length == kReceiveOverrun)
+                    receiveError_ = length == kReceiveInterrupt ? EINTR : ENOBUFS;
                 continue;
             }
             const std::size_t size = std::min<std::size_t>(length, script_.size() - offset_);
@@ -153,9 +164,10 @@ private:
     rtnl::Bytes current_;
     bool haveCurrent_ = false;
     bool taken_ = false;
-    bool interrupt_ = false;
+    bool peekInterrupt_ = false;
     bool foreign_ = false;
     bool shortPeek_ = false;
+    int receiveError_ = 0;
     std::uint32_t sequence_ = 0;
 };
 
@@ -301,7 +313,8 @@ void fuzzAdaptersInfo(ScriptedRouteSource& source, std::uint8_t flags, std::size
         QN_FUZZ_CHECK(size == given);
         return;
     }
-    QN_FUZZ_CHECK(size > given && size % sizeof(IP_ADAPTER_INFO) == 0);
+    // What all the adapters need: more than was given, unless there was no buffer to give.
+    QN_FUZZ_CHECK((size > given || first == nullptr) && size > 0 && size % sizeof(IP_ADAPTER_INFO) == 0);
     // The records that fit are filled and chained.
     if (first != nullptr && records > 0)
         QN_FUZZ_CHECK(checkChain(first, records) == records);
