@@ -1,0 +1,5 @@
+/* The floor of the command-line start-up benchmark: a C program that only returns. */
+int main(void)
+{
+    return 0;
+}
