@@ -81,5 +81,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(out.error()));
         return kFailure;
     }
-    return adapters.empty() ? kNone : kListed;
+    const bool anyAdapter = std::any_of(adapters.begin(), adapters.end(),
+                                        [](const nembrin::Adapter& adapter) { return nembrin::isAdapter(adapter.link); });
+    return anyAdapter ? kListed : kNone;
 }

@@ -37,8 +37,8 @@ const char* usageText()
            "  -h, --help               this help\n"
            "  -V, --version            the version\n"
            "\n"
-           "Exit status: 0 when at least one adapter (or link, with --all) is listed, 1 when there is\n"
-           "none, 2 for bad usage or a system failure.\n";
+           "Exit status: 0 when the list was printed, 1 when no adapter has a hardware address, 2 for\n"
+           "bad usage or a system failure.\n";
 }
 
 Parsed parseOptions(int argc, char** argv)

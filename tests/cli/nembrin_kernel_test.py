@@ -80,6 +80,8 @@ def body(stack, args):
     empty = Namespace(stack, "e")
     p = empty.exec([args.nembrin, "-j"])
     check_equal((p.returncode, json.loads(p.stdout)), (1, []), "no adapter at all")
+    p = empty.exec([args.nembrin, "-j", "--all"])
+    check_equal((p.returncode, [x["ifname"] for x in json.loads(p.stdout)]), (1, ["lo"]), "only the loopback")
 
 
 if __name__ == "__main__":
