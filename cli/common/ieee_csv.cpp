@@ -1,8 +1,9 @@
-// Field splitting of ieee-data CSV lines, with the quoting the registry uses for names with commas.
+// Field splitting of ieee-data CSV lines, with the quoting the registry uses for names with commas,
+// without copying a field that needs no unescaping: a whole registry is read this way.
 #include "cli/common/ieee_csv.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 namespace cli {
 namespace {
@@ -12,63 +13,68 @@ bool isHexUpper(char c)
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-// Fields up to the third; the address after it is never used.
-bool splitFields(std::string_view line, std::vector<std::string>& fields)
+// The field that starts at `at`, which is left after its comma (or at the end); false for an
+// unterminated quote.
+bool nextField(std::string_view line, std::size_t& at, std::string_view& field, std::deque<std::string>& store)
 {
-    std::size_t at = 0;
-    while (fields.size() < 3) {
-        std::string field;
-        if (at < line.size() && line[at] == '"') {
-            ++at;
-            for (;;) {
-                if (at >= line.size())
-                    return false;
-                if (line[at] == '"') {
-                    if (at + 1 < line.size() && line[at + 1] == '"') {
-                        field.push_back('"');
-                        at += 2;
-                        continue;
-                    }
-                    ++at;
-                    break;
-                }
-                field.push_back(line[at++]);
-            }
-            // Anything between the closing quote and the next comma is kept, as lenient readers do.
-            while (at < line.size() && line[at] != ',')
-                field.push_back(line[at++]);
-        } else {
-            const std::size_t comma = std::min(line.find(',', at), line.size());
-            field.assign(line.substr(at, comma - at));
-            at = comma;
-        }
-        fields.push_back(std::move(field));
-        if (at >= line.size())
-            break;
-        ++at;  // the comma
+    if (at >= line.size() || line[at] != '"') {
+        const std::size_t comma = std::min(line.find(',', at), line.size());
+        field = line.substr(at, comma - at);
+        at = comma + 1;
+        return true;
     }
-    return fields.size() == 3;
+    const std::size_t open = ++at;
+    std::size_t close = line.find('"', at);
+    if (close == std::string_view::npos)
+        return false;
+    // Without a doubled quote the field is the text between the quotes.
+    if (close + 1 >= line.size() || line[close + 1] != '"') {
+        field = line.substr(open, close - open);
+    } else {
+        std::string& text = store.emplace_back();
+        for (;;) {
+            if (at >= line.size())
+                return false;
+            if (line[at] == '"') {
+                if (at + 1 < line.size() && line[at + 1] == '"') {
+                    text.push_back('"');
+                    at += 2;
+                    continue;
+                }
+                break;
+            }
+            text.push_back(line[at++]);
+        }
+        close = at;
+        field = text;
+    }
+    // Anything between the closing quote and the next comma is dropped.
+    const std::size_t comma = std::min(line.find(',', close + 1), line.size());
+    at = comma + 1;
+    return true;
 }
 
 }  // namespace
 
-std::optional<RegistryEntry> parseRegistryLine(std::string_view line)
+std::optional<RegistryEntry> parseRegistryLine(std::string_view line, std::deque<std::string>& store)
 {
     if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-    std::vector<std::string> fields;
-    fields.reserve(3);
-    if (!splitFields(line, fields))
-        return std::nullopt;
-    std::string& assignment = fields[1];
+    std::array<std::string_view, 3> fields;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (at > line.size() || !nextField(line, at, fields[i], store))
+            return std::nullopt;
+    }
+    const std::string_view assignment = fields[1];
     const std::size_t digits = assignment.size();
     if ((digits != 6 && digits != 7 && digits != 9) || !std::all_of(assignment.begin(), assignment.end(), isHexUpper))
         return std::nullopt;
     // The registry pads some names with blanks.
-    std::string& name = fields[2];
+    std::string_view name = fields[2];
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-        name.pop_back();
-    return RegistryEntry{std::move(fields[0]), std::move(assignment), std::move(name)};
+        name.remove_suffix(1);
+    return RegistryEntry{fields[0], assignment, name};
 }
 
 std::string_view lineAround(std::string_view text, std::size_t at)

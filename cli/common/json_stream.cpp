@@ -5,6 +5,10 @@ namespace cli {
 
 void writeString(JsonWriter& writer, std::string_view text)
 {
+    if (isAscii(text)) {
+        writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
+        return;
+    }
     const std::string valid = validUtf8(text);
     writer.String(valid.data(), static_cast<rapidjson::SizeType>(valid.size()));
 }

@@ -5,6 +5,9 @@
 
 #include <sys/socket.h>
 
+#include <array>
+#include <optional>
+
 namespace cli {
 
 const char* familyName(const platform::rtnl::IpAddress& address)
@@ -12,11 +15,21 @@ const char* familyName(const platform::rtnl::IpAddress& address)
     return address.family == AF_INET6 ? "inet6" : "inet";
 }
 
+const std::vector<std::string_view>& stateNames(std::uint16_t state)
+{
+    // Every NUD_* bit is in the low byte; the rest have no names.
+    static std::array<std::optional<std::vector<std::string_view>>, 256> known;
+    auto& names = known[state & 0xff];
+    if (!names)
+        names = platform::rtnl::neighbourStateNames(state & 0xff);
+    return *names;
+}
+
 void writeStateMember(JsonWriter& writer, std::uint16_t state)
 {
     writeKey(writer, "state");
     writer.StartArray();
-    const auto names = platform::rtnl::neighbourStateNames(state);
+    const auto& names = stateNames(state);
     if (names.empty())
         writer.String("NONE");
     for (std::string_view name : names)

@@ -7,11 +7,16 @@
 #include "platform/rtnl/mac_address.h"
 
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace cli {
 
 // "inet" or "inet6".
 [[nodiscard]] const char* familyName(const platform::rtnl::IpAddress& address);
+
+// neighbourStateNames(state), kept per state value: a table lists the same few over and over.
+[[nodiscard]] const std::vector<std::string_view>& stateNames(std::uint16_t state);
 
 // "state": the array of the entry's state names ("NONE" alone for an entry without bits).
 void writeStateMember(JsonWriter& writer, std::uint16_t state);

@@ -1,6 +1,7 @@
 // Buffered standard output and the UTF-8 repair that JSON output needs for names from files.
 #include "cli/common/output_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace cli {
@@ -48,6 +49,11 @@ std::size_t sequenceLength(std::string_view text)
 
 }  // namespace
 
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
 OutputBuffer::~OutputBuffer()
 {
     (void)flush();
@@ -73,6 +79,8 @@ bool OutputBuffer::flush()
 
 std::string validUtf8(std::string_view text)
 {
+    if (isAscii(text))
+        return std::string(text);
     std::string valid;
     valid.reserve(text.size());
     while (!text.empty()) {

@@ -29,6 +29,8 @@ private:
     int error_ = 0;
 };
 
+[[nodiscard]] bool isAscii(std::string_view text);
+
 // text with every byte sequence that is not UTF-8 replaced by U+FFFD, for JSON strings.
 [[nodiscard]] std::string validUtf8(std::string_view text);
 

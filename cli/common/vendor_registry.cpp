@@ -16,6 +16,8 @@ namespace cli {
 namespace {
 
 constexpr std::array<unsigned, 3> kPrefixBits{36, 28, 24};
+constexpr std::uint32_t kHasLonger = 1u << 31;
+constexpr std::uint32_t kNameMask = kHasLonger - 1;
 
 std::size_t tableIndex(unsigned bits)
 {
@@ -92,39 +94,48 @@ void VendorRegistry::loadAll()
     loaded_ = true;
     for (const File& file : files_) {
         std::string_view text = file.mapped.text();
+        PrefixTable& table = tables_[tableIndex(file.bits)];
         while (!text.empty()) {
             std::size_t end = text.find('\n');
             if (end == std::string_view::npos)
                 end = text.size();
             const std::string_view line = text.substr(0, end);
             text.remove_prefix(end < text.size() ? end + 1 : end);
-            std::optional<RegistryEntry> entry = parseRegistryLine(line);
+            const std::optional<RegistryEntry> entry = parseRegistryLine(line, store_);
             if (!entry || entry->assignment.size() * 4 != file.bits)
                 continue;
+            const std::uint64_t value = keyValue(entry->assignment);
             // The first line for a prefix wins, as the search finds it.
-            tables_[tableIndex(file.bits)].try_emplace(keyValue(entry->assignment), std::move(entry->organization));
+            const std::uint32_t* known = table.find(value);
+            if (known == nullptr || (*known & kNameMask) == 0) {
+                names_.push_back(entry->organization);
+                table.mark(value, static_cast<std::uint32_t>(names_.size()));
+            }
+            if (file.bits != 24)
+                tables_[tableIndex(24)].mark(value >> (file.bits - 24), kHasLonger);
         }
     }
 }
 
 void VendorRegistry::expectLookups(std::size_t count)
 {
-    // A search reads up to all four files; a full read costs about as much as a few dozen.
-    constexpr std::size_t kSearchesWorthALoad = 8;
+    // A search reads up to all four files; reading them into tables costs about as much as a
+    // dozen searches.
+    constexpr std::size_t kSearchesWorthALoad = 12;
     if (count > kSearchesWorthALoad)
         loadAll();
 }
 
-bool VendorRegistry::findInFile(const File& file, const std::string& key, std::string& organisation) const
+bool VendorRegistry::findInFile(const File& file, const std::string& key, std::string_view& organisation)
 {
     const std::string_view text = file.mapped.text();
     const std::string needle = "," + key + ",";
     std::size_t at = 0;
     while ((at = findText(text, needle, at)) != std::string_view::npos) {
         if (isAssignmentField(text, at)) {
-            std::optional<RegistryEntry> entry = parseRegistryLine(lineAround(text, at));
+            const std::optional<RegistryEntry> entry = parseRegistryLine(lineAround(text, at), store_);
             if (entry && entry->assignment == key) {
-                organisation = std::move(entry->organization);
+                organisation = entry->organization;
                 return true;
             }
         }
@@ -138,7 +149,7 @@ bool VendorRegistry::hasData() const
     return std::any_of(files_.begin(), files_.end(), [](const File& file) { return file.present; });
 }
 
-VendorAnswer VendorRegistry::lookup(const platform::rtnl::MacAddress& address)
+VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAddress& address)
 {
     if (address.size() != 6 || address.allZero())
         return {VendorStatus::NotApplicable, {}};
@@ -148,22 +159,36 @@ VendorAnswer VendorRegistry::lookup(const platform::rtnl::MacAddress& address)
     if (!hasData())
         return {VendorStatus::NoData, {}};
     const std::span<const std::uint8_t> bytes = address.bytes();
-    for (unsigned bits : kPrefixBits) {
-        if (loaded_) {
-            const auto& table = tables_[tableIndex(bits)];
-            const auto found = table.find(prefixValue(bytes, bits));
-            if (found != table.end())
-                return {VendorStatus::Found, found->second};
-            continue;
+    if (loaded_) {
+        const std::uint32_t* parent = tables_[tableIndex(24)].find(prefixValue(bytes, 24));
+        if (parent == nullptr)
+            return {VendorStatus::Unregistered, {}};
+        if (*parent & kHasLonger) {
+            for (unsigned bits : {36u, 28u}) {
+                const std::uint32_t* longer = tables_[tableIndex(bits)].find(prefixValue(bytes, bits));
+                if (longer != nullptr && (*longer & kNameMask) != 0)
+                    return {VendorStatus::Found, names_[(*longer & kNameMask) - 1]};
+            }
         }
+        if ((*parent & kNameMask) != 0)
+            return {VendorStatus::Found, names_[(*parent & kNameMask) - 1]};
+        return {VendorStatus::Unregistered, {}};
+    }
+    for (unsigned bits : kPrefixBits) {
         const std::string key = hexKey(bytes, bits);
         for (const File& file : files_) {
-            std::string organisation;
+            std::string_view organisation;
             if (file.present && file.bits == bits && findInFile(file, key, organisation))
-                return {VendorStatus::Found, std::move(organisation)};
+                return {VendorStatus::Found, organisation};
         }
     }
     return {VendorStatus::Unregistered, {}};
+}
+
+VendorAnswer VendorRegistry::lookup(const platform::rtnl::MacAddress& address)
+{
+    const NameView view = lookupName(address);
+    return {view.status, std::string(view.name)};
 }
 
 }  // namespace cli

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "cli/common/mapped_file.h"
+#include "cli/common/prefix_table.h"
 #include "platform/rtnl/mac_address.h"
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace cli {
@@ -39,6 +41,13 @@ public:
 
     [[nodiscard]] VendorAnswer lookup(const platform::rtnl::MacAddress& address);
 
+    // The same without a copy: name views the registry's own text and stays valid while it lives.
+    struct NameView {
+        VendorStatus status;
+        std::string_view name;
+    };
+    [[nodiscard]] NameView lookupName(const platform::rtnl::MacAddress& address);
+
     // "oui.csv: No such file or directory" for each file that could not be read, once the files
     // have been opened (at the first lookup or at loadAll()).
     [[nodiscard]] const std::vector<std::string>& problems() const { return problems_; }
@@ -53,15 +62,20 @@ private:
         bool present = false;
     };
     void openFiles();
-    [[nodiscard]] bool findInFile(const File& file, const std::string& key, std::string& organisation) const;
+    [[nodiscard]] bool findInFile(const File& file, const std::string& key, std::string_view& organisation);
 
     std::string directory_;
     std::array<File, 4> files_;
     bool opened_ = false;
     bool loaded_ = false;
     std::vector<std::string> problems_;
-    // By prefix length 36, 28, 24: the prefix's value, right-aligned, to the organisation.
-    std::array<std::unordered_map<std::uint64_t, std::string>, 3> tables_;
+    // Names whose doubled quotes were undone; the views below point into these or into the files.
+    std::deque<std::string> store_;
+    // By prefix length 36, 28, 24: the prefix's value, right-aligned, to 1 + its index in names_
+    // (0: no name); a 24-bit entry also carries kHasLonger when a longer registration lies under
+    // it, so that the other prefixes take a single probe.
+    std::array<PrefixTable, 3> tables_;
+    std::vector<std::string_view> names_;
 };
 
 }  // namespace cli

@@ -1,13 +1,19 @@
 // One neighbour dump, one link dump for the interface names, and the registry read once for all rows.
+// A table can hold a hundred thousand entries, so rows are written straight into the output buffer,
+// without a string per cell.
 #include "cli/quistral/neighbour_table.h"
 
+#include "cli/common/host_input.h"
 #include "cli/common/neighbour_json.h"
 #include "cli/common/text_table.h"
-#include "cli/common/vendor_text.h"
 #include "platform/rtnl/neighbour_monitor.h"
 
+#include <arpa/inet.h>
 #include <linux/neighbour.h>
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +25,7 @@ using platform::rtnl::Neighbour;
 
 class Collector final : public platform::rtnl::NeighbourVisitor {
 public:
+    Collector() { neighbours.reserve(1024); }
     void restart() override { neighbours.clear(); }
     void take(const Neighbour& neighbour) override { neighbours.push_back(neighbour); }
     std::vector<Neighbour> neighbours;
@@ -29,19 +36,85 @@ bool hasMac(const Neighbour& neighbour)
     return neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
 }
 
-std::string stateCell(const Neighbour& neighbour)
+// The entry's address as inet_ntop writes it, in buffer; IPv4 by hand, as glibc's goes through sprintf.
+std::string_view addressText(const Neighbour& neighbour, char (&buffer)[INET6_ADDRSTRLEN])
 {
-    std::string cell;
-    for (std::string_view name : platform::rtnl::neighbourStateNames(neighbour.state)) {
-        if (!cell.empty())
-            cell += ',';
-        cell += name;
+    if (neighbour.address.family == AF_INET) {
+        char* at = buffer;
+        for (std::size_t i = 0; i < 4; ++i) {
+            unsigned value = neighbour.address.bytes[i];
+            if (value >= 100)
+                *at++ = static_cast<char>('0' + value / 100);
+            if (value >= 10)
+                *at++ = static_cast<char>('0' + value / 10 % 10);
+            *at++ = static_cast<char>('0' + value % 10);
+            *at++ = '.';
+        }
+        return std::string_view(buffer, static_cast<std::size_t>(at - buffer - 1));
     }
-    if (cell.empty())
-        cell = "NONE";
+    if (inet_ntop(neighbour.address.family, neighbour.address.bytes.data(), buffer, sizeof buffer) == nullptr)
+        return "?";
+    return buffer;
+}
+
+std::size_t macLength(const Neighbour& neighbour)
+{
+    return hasMac(neighbour) ? neighbour.linkAddress.size() * 3 - 1 : 1;
+}
+
+void appendMac(std::string& out, const Neighbour& neighbour)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    if (!hasMac(neighbour)) {
+        out.push_back('-');
+        return;
+    }
+    bool first = true;
+    for (std::uint8_t byte : neighbour.linkAddress.bytes()) {
+        if (!std::exchange(first, false))
+            out.push_back(':');
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0f]);
+    }
+}
+
+// "STALE", "REACHABLE,router", "NONE": the state cell, and its length without writing it.
+void appendState(std::string& out, const Neighbour& neighbour)
+{
+    bool first = true;
+    for (std::string_view name : cli::stateNames(neighbour.state)) {
+        if (!std::exchange(first, false))
+            out.push_back(',');
+        out.append(name);
+    }
+    if (first)
+        out.append("NONE");
     if (neighbour.router())
-        cell += ",router";
-    return cell;
+        out.append(",router");
+}
+
+std::size_t stateLength(const Neighbour& neighbour)
+{
+    std::size_t length = 0;
+    for (std::string_view name : cli::stateNames(neighbour.state))
+        length += (length == 0 ? 0 : 1) + name.size();
+    if (length == 0)
+        length = 4;
+    return length + (neighbour.router() ? 7 : 0);
+}
+
+void pad(std::string& out, std::size_t written, std::size_t width)
+{
+    out.append(width > written ? width - written + 2 : 2, ' ');
+}
+
+// Vendor names come from a file; only those with control bytes need rewriting for a terminal.
+bool needsQuoting(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f || c == '\\';
+    });
 }
 
 }  // namespace
@@ -57,37 +130,50 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         return error;
     std::unordered_map<std::uint32_t, std::string> names;
     for (platform::rtnl::Link& link : links)
-        names.emplace(link.index, std::move(link.name));
-    const auto devName = [&](std::uint32_t ifindex) {
-        const auto found = names.find(ifindex);
-        return found != names.end() ? found->second : "[" + std::to_string(ifindex) + "]";
+        names.emplace(link.index, json ? std::move(link.name) : cli::printable(link.name, 64));
+    const auto devName = [&](std::uint32_t ifindex) -> const std::string& {
+        auto found = names.find(ifindex);
+        if (found == names.end())
+            found = names.emplace(ifindex, "[" + std::to_string(ifindex) + "]").first;
+        return found->second;
     };
-    bool anyMac = false;
-    for (const Neighbour& neighbour : collector.neighbours)
-        anyMac = anyMac || hasMac(neighbour);
-    if (vendors != nullptr && anyMac)
+    const std::vector<Neighbour>& rows = collector.neighbours;
+    if (vendors != nullptr && std::any_of(rows.begin(), rows.end(), hasMac))
         vendors->loadAll();
     const auto vendorOf = [&](const Neighbour& neighbour) {
-        return vendors != nullptr && hasMac(neighbour) ? vendors->lookup(neighbour.linkAddress)
-                                                       : cli::VendorAnswer{cli::VendorStatus::NotApplicable, {}};
+        return vendors != nullptr && hasMac(neighbour) ? vendors->lookupName(neighbour.linkAddress)
+                                                       : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
     };
+    char buffer[INET6_ADDRSTRLEN];
 
     if (json) {
         cli::JsonStream stream(out);
         cli::JsonWriter writer(stream);
         writer.StartArray();
-        for (const Neighbour& neighbour : collector.neighbours) {
+        for (const Neighbour& neighbour : rows) {
             writer.StartObject();
             cli::writeKey(writer, "dst");
-            cli::writeString(writer, neighbour.address.text());
+            const std::string_view address = addressText(neighbour, buffer);
+            writer.String(address.data(), static_cast<rapidjson::SizeType>(address.size()));
             cli::writeKey(writer, "family");
             writer.String(cli::familyName(neighbour.address));
             cli::writeKey(writer, "dev");
             cli::writeString(writer, devName(neighbour.ifindex));
             cli::writeKey(writer, "ifindex");
             writer.Uint(neighbour.ifindex);
-            if (hasMac(neighbour))
-                cli::writeLinkAddressMembers(writer, neighbour.linkAddress, vendorOf(neighbour));
+            if (hasMac(neighbour)) {
+                std::string mac;
+                appendMac(mac, neighbour);
+                cli::writeKey(writer, "lladdr");
+                writer.String(mac.data(), static_cast<rapidjson::SizeType>(mac.size()));
+                cli::writeKey(writer, "local_admin");
+                writer.Bool(neighbour.linkAddress.locallyAdministered());
+                const auto vendor = vendorOf(neighbour);
+                if (vendor.status == cli::VendorStatus::Found) {
+                    cli::writeKey(writer, "vendor");
+                    cli::writeString(writer, vendor.name);
+                }
+            }
             cli::writeKey(writer, "router");
             writer.Bool(neighbour.router());
             cli::writeStateMember(writer, neighbour.state);
@@ -98,12 +184,54 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         out.push('\n');
         return std::nullopt;
     }
-    cli::TextTable table(5);
-    for (const Neighbour& neighbour : collector.neighbours) {
-        table.addRow({neighbour.address.text(), hasMac(neighbour) ? neighbour.linkAddress.colonText() : "-",
-                      stateCell(neighbour), devName(neighbour.ifindex), cli::vendorCell(vendorOf(neighbour))});
+
+    std::size_t addressWidth = 0;
+    std::size_t macWidth = 0;
+    std::size_t stateWidth = 0;
+    std::size_t devWidth = 0;
+    for (const Neighbour& neighbour : rows) {
+        addressWidth = std::max(addressWidth, addressText(neighbour, buffer).size());
+        macWidth = std::max(macWidth, macLength(neighbour));
+        stateWidth = std::max(stateWidth, stateLength(neighbour));
+        devWidth = std::max(devWidth, cli::displayWidth(devName(neighbour.ifindex)));
     }
-    table.render(out);
+    std::string& text = out.text();
+    for (const Neighbour& neighbour : rows) {
+        const std::string_view address = addressText(neighbour, buffer);
+        text.append(address);
+        pad(text, address.size(), addressWidth);
+        appendMac(text, neighbour);
+        pad(text, macLength(neighbour), macWidth);
+        appendState(text, neighbour);
+        pad(text, stateLength(neighbour), stateWidth);
+        const std::string& dev = devName(neighbour.ifindex);
+        text.append(dev);
+        const auto vendor = vendorOf(neighbour);
+        std::string_view note;
+        switch (vendor.status) {
+        case cli::VendorStatus::Found:
+            note = vendor.name;
+            break;
+        case cli::VendorStatus::LocallyAdministered:
+            note = "(locally administered)";
+            break;
+        case cli::VendorStatus::Unregistered:
+            note = "(unknown vendor)";
+            break;
+        case cli::VendorStatus::NotApplicable:
+        case cli::VendorStatus::NoData:
+            break;
+        }
+        if (!note.empty()) {
+            pad(text, cli::displayWidth(dev), devWidth);
+            if (needsQuoting(note))
+                text.append(cli::printable(note, 256));
+            else
+                text.append(note);
+        }
+        text.push_back('\n');
+        out.flushIfLarge();
+    }
     return std::nullopt;
 }
 

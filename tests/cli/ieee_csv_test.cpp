@@ -18,7 +18,8 @@ class RegistryLineTest : public testing::TestWithParam<LineCase> {};
 TEST_P(RegistryLineTest, SplitsTheFirstThreeFields)
 {
     const LineCase& c = GetParam();
-    const auto entry = cli::parseRegistryLine(c.line);
+    std::deque<std::string> store;
+    const auto entry = cli::parseRegistryLine(c.line, store);
     ASSERT_EQ(entry.has_value(), c.valid) << c.line;
     if (!entry)
         return;
