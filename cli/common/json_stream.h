@@ -9,16 +9,41 @@
 
 namespace cli {
 
-// The stream concept rapidjson's Writer takes: characters in, nothing read back.
+// The stream concept rapidjson's Writer takes: characters in, nothing read back. They gather in a
+// chunk of our own and go to the output buffer a chunk at a time; call flush() before writing to
+// the output buffer directly.
 class JsonStream {
 public:
     using Ch = char;
     explicit JsonStream(OutputBuffer& out) : out_(out) {}
-    void Put(char c) { out_.push(c); }
-    void Flush() {}
+    ~JsonStream() { flush(); }
+    JsonStream(const JsonStream&) = delete;
+    JsonStream& operator=(const JsonStream&) = delete;
+
+    void Put(char c)
+    {
+        if (used_ == sizeof chunk_)
+            flush();
+        chunk_[used_++] = c;
+    }
+    // rapidjson's own flush, at the end of each top-level value.
+    void Flush() { flush(); }
+    void flush()
+    {
+        out_.append(std::string_view(chunk_, used_));
+        used_ = 0;
+    }
+    // After a whole value: hands what was written on, and writes it out once it is large.
+    void flushIfLarge()
+    {
+        flush();
+        out_.flushIfLarge();
+    }
 
 private:
     OutputBuffer& out_;
+    char chunk_[4096];
+    std::size_t used_ = 0;
 };
 
 using JsonWriter = rapidjson::Writer<JsonStream>;

@@ -119,9 +119,10 @@ void writeAdaptersJson(const std::vector<Adapter>& adapters, cli::OutputBuffer& 
         }
         writer.EndArray();
         writer.EndObject();
-        out.flushIfLarge();
+        stream.flushIfLarge();
     }
     writer.EndArray();
+    stream.flush();
     out.push('\n');
 }
 

@@ -119,9 +119,10 @@ void writeAnswersJson(const std::vector<HostAnswer>& answers, cli::OutputBuffer&
             cli::writeString(writer, answer.error);
         }
         writer.EndObject();
-        out.flushIfLarge();
+        stream.flushIfLarge();
     }
     writer.EndArray();
+    stream.flush();
     out.push('\n');
 }
 

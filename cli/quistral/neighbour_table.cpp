@@ -12,6 +12,7 @@
 #include <linux/neighbour.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <unordered_map>
@@ -57,40 +58,68 @@ std::string_view addressText(const Neighbour& neighbour, char (&buffer)[INET6_AD
     return buffer;
 }
 
+// One output line, gathered before it goes to the buffer in one piece; cells beyond its room are cut.
+class Line {
+public:
+    void put(char c)
+    {
+        if (used_ < sizeof text_)
+            text_[used_++] = c;
+    }
+    void add(std::string_view text)
+    {
+        const std::size_t n = std::min(text.size(), sizeof text_ - used_);
+        std::memcpy(text_ + used_, text.data(), n);
+        used_ += n;
+    }
+    void spaces(std::size_t n)
+    {
+        n = std::min(n, sizeof text_ - used_);
+        std::memset(text_ + used_, ' ', n);
+        used_ += n;
+    }
+    [[nodiscard]] std::string_view view() const { return {text_, used_}; }
+
+private:
+    char text_[1024];
+    std::size_t used_ = 0;
+};
+
 std::size_t macLength(const Neighbour& neighbour)
 {
     return hasMac(neighbour) ? neighbour.linkAddress.size() * 3 - 1 : 1;
 }
 
-void appendMac(std::string& out, const Neighbour& neighbour)
+template <typename Sink>
+void appendMac(Sink& out, const Neighbour& neighbour)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     if (!hasMac(neighbour)) {
-        out.push_back('-');
+        out.put('-');
         return;
     }
     bool first = true;
     for (std::uint8_t byte : neighbour.linkAddress.bytes()) {
         if (!std::exchange(first, false))
-            out.push_back(':');
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 0x0f]);
+            out.put(':');
+        out.put(kHex[byte >> 4]);
+        out.put(kHex[byte & 0x0f]);
     }
 }
 
 // "STALE", "REACHABLE,router", "NONE": the state cell, and its length without writing it.
-void appendState(std::string& out, const Neighbour& neighbour)
+void appendState(Line& out, const Neighbour& neighbour)
 {
     bool first = true;
     for (std::string_view name : cli::stateNames(neighbour.state)) {
         if (!std::exchange(first, false))
-            out.push_back(',');
-        out.append(name);
+            out.put(',');
+        out.add(name);
     }
     if (first)
-        out.append("NONE");
+        out.add("NONE");
     if (neighbour.router())
-        out.append(",router");
+        out.add(",router");
 }
 
 std::size_t stateLength(const Neighbour& neighbour)
@@ -103,10 +132,17 @@ std::size_t stateLength(const Neighbour& neighbour)
     return length + (neighbour.router() ? 7 : 0);
 }
 
-void pad(std::string& out, std::size_t written, std::size_t width)
+void pad(Line& out, std::size_t written, std::size_t width)
 {
-    out.append(width > written ? width - written + 2 : 2, ' ');
+    out.spaces(width > written ? width - written + 2 : 2);
 }
+
+// Collects a MAC's text for a JSON string.
+struct MacText {
+    void put(char c) { text[used++] = c; }
+    char text[3 * platform::rtnl::kMaxLinkAddressLength];
+    std::size_t used = 0;
+};
 
 // Vendor names come from a file; only those with control bytes need rewriting for a terminal.
 bool needsQuoting(std::string_view text)
@@ -162,10 +198,10 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
             cli::writeKey(writer, "ifindex");
             writer.Uint(neighbour.ifindex);
             if (hasMac(neighbour)) {
-                std::string mac;
+                MacText mac;
                 appendMac(mac, neighbour);
                 cli::writeKey(writer, "lladdr");
-                writer.String(mac.data(), static_cast<rapidjson::SizeType>(mac.size()));
+                writer.String(mac.text, static_cast<rapidjson::SizeType>(mac.used));
                 cli::writeKey(writer, "local_admin");
                 writer.Bool(neighbour.linkAddress.locallyAdministered());
                 const auto vendor = vendorOf(neighbour);
@@ -178,9 +214,10 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
             writer.Bool(neighbour.router());
             cli::writeStateMember(writer, neighbour.state);
             writer.EndObject();
-            out.flushIfLarge();
+            stream.flushIfLarge();
         }
         writer.EndArray();
+        stream.flush();
         out.push('\n');
         return std::nullopt;
     }
@@ -195,17 +232,17 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         stateWidth = std::max(stateWidth, stateLength(neighbour));
         devWidth = std::max(devWidth, cli::displayWidth(devName(neighbour.ifindex)));
     }
-    std::string& text = out.text();
     for (const Neighbour& neighbour : rows) {
+        Line line;
         const std::string_view address = addressText(neighbour, buffer);
-        text.append(address);
-        pad(text, address.size(), addressWidth);
-        appendMac(text, neighbour);
-        pad(text, macLength(neighbour), macWidth);
-        appendState(text, neighbour);
-        pad(text, stateLength(neighbour), stateWidth);
+        line.add(address);
+        pad(line, address.size(), addressWidth);
+        appendMac(line, neighbour);
+        pad(line, macLength(neighbour), macWidth);
+        appendState(line, neighbour);
+        pad(line, stateLength(neighbour), stateWidth);
         const std::string& dev = devName(neighbour.ifindex);
-        text.append(dev);
+        line.add(dev);
         const auto vendor = vendorOf(neighbour);
         std::string_view note;
         switch (vendor.status) {
@@ -223,13 +260,14 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
             break;
         }
         if (!note.empty()) {
-            pad(text, cli::displayWidth(dev), devWidth);
+            pad(line, cli::displayWidth(dev), devWidth);
             if (needsQuoting(note))
-                text.append(cli::printable(note, 256));
+                line.add(cli::printable(note, 256));
             else
-                text.append(note);
+                line.add(note);
         }
-        text.push_back('\n');
+        line.put('\n');
+        out.append(line.view());
         out.flushIfLarge();
     }
     return std::nullopt;
