@@ -30,12 +30,22 @@ for program in quistral nembrin; do
   exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
   [ -x "$prefix/$bindir/$exec_name" ] || fail "$program.desktop runs '$exec_name', which is not installed"
   icon_name=$(sed -n 's/^Icon=//p' "$entry")
-  for size in 16 32; do
+  for size in 16 32 48 64 128 256; do
     icon="$prefix/$datadir/icons/hicolor/${size}x${size}/apps/$icon_name.png"
     if [ ! -f "$icon" ]; then fail "no ${size}x${size} icon '$icon_name'"; continue; fi
     got=$(png_size "$icon")
     [ "$got" = "${size}x${size}" ] || fail "$icon_name ${size}x${size} icon is $got"
   done
+  [ -f "$prefix/$datadir/icons/hicolor/scalable/apps/$icon_name.svg" ] || fail "no scalable icon '$icon_name'"
+  metainfo=$(grep -l "<launchable type=\"desktop-id\">$program.desktop</launchable>" \
+             "$prefix/$datadir/metainfo/"*.metainfo.xml 2>/dev/null || true)
+  [ -n "$metainfo" ] || fail "no AppStream metainfo launches $program.desktop"
+done
+
+# Every installed program has its manual page.
+for program in "$prefix/$bindir"/*; do
+  name=$(basename "$program")
+  [ -f "$prefix/$datadir/man/man1/$name.1.gz" ] || fail "no manual page for $name"
 done
 
 module="$prefix/$libdir/$project/iphlpapi.so"
