@@ -4,6 +4,7 @@
 #include "platform/iphlpapi/netlink_status.h"
 #include "platform/rtnl/records.h"
 #include "platform/rtnl/route_socket.h"
+#include "platform/rtnl/wireless_lookup.h"
 
 #include <optional>
 #include <vector>
@@ -32,7 +33,7 @@ public:
     [[nodiscard]] bool isWireless(const rtnl::Link& link) override;
 
 private:
-    std::optional<bool> anyWirelessDevice_;
+    rtnl::WirelessLookup wireless_;
 };
 
 }  // namespace platform::iphlpapi

@@ -2,11 +2,10 @@
 #include "platform/rtnl/route_socket.h"
 
 #include "platform/rtnl/parsers.h"
+#include "platform/rtnl/wireless_lookup.h"
 
 #include <libmnl/libmnl.h>
-#include <linux/if_arp.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -71,15 +70,6 @@ auto singleSink(std::optional<Record>& result)
 {
     return parsingSink<Record, parse>([&result](Record&& record) { result = std::move(record); },
                                       [&result] { result.reset(); });
-}
-
-// Wireless drivers register a phy80211 entry in sysfs; the link dump itself does not say.
-bool hasWirelessPhy(const std::string& name)
-{
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
-        return false;
-    const std::string path = "/sys/class/net/" + name + "/phy80211";
-    return access(path.c_str(), F_OK) == 0;
 }
 
 }  // namespace
@@ -194,14 +184,15 @@ std::optional<NetlinkError> RouteSocket::dumpNeighbours(std::uint8_t family, std
     return run(Request::neighbours(family), sink);
 }
 
-std::optional<NetlinkError> RouteSocket::dumpLinks(std::vector<Link>& links)
+std::optional<NetlinkError> RouteSocket::dumpLinks(std::vector<Link>& links, WirelessLinks lookup)
 {
     auto sink = collectingSink<Link, parseLink>(links);
     if (auto error = run(Request::links(), sink))
         return error;
-    for (Link& link : links) {
-        if (link.type == ARPHRD_ETHER && !link.wireless)
-            link.wireless = hasWirelessPhy(link.name);
+    if (lookup == WirelessLinks::LookUp) {
+        WirelessLookup wireless;
+        for (Link& link : links)
+            link.wireless = wireless.isWireless(link);
     }
     return std::nullopt;
 }

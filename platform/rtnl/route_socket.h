@@ -36,8 +36,11 @@ public:
     // Dumps, in the kernel's order. family: AF_UNSPEC (both), AF_INET or AF_INET6.
     [[nodiscard]] std::optional<NetlinkError> dumpNeighbours(std::uint8_t family, NeighbourVisitor& visitor);
     [[nodiscard]] std::optional<NetlinkError> dumpNeighbours(std::uint8_t family, std::vector<Neighbour>& neighbours);
-    // Without statistics; wireless is filled from sysfs for Ethernet links only.
-    [[nodiscard]] std::optional<NetlinkError> dumpLinks(std::vector<Link>& links);
+    // Without statistics. LookUp fills wireless from sysfs for Ethernet links (WirelessLookup);
+    // AsReported leaves it as the records say, for a caller that looks up only what it keeps.
+    enum class WirelessLinks { LookUp, AsReported };
+    [[nodiscard]] std::optional<NetlinkError> dumpLinks(std::vector<Link>& links,
+                                                        WirelessLinks lookup = WirelessLinks::LookUp);
     [[nodiscard]] std::optional<NetlinkError> dumpAddresses(std::uint8_t family, std::vector<InterfaceAddress>& addresses);
 
     // Single gets. A kernel that has no such entry (ENOENT) leaves the optional empty and
