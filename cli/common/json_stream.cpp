@@ -3,6 +3,13 @@
 
 namespace cli {
 
+void JsonStream::grow(std::size_t count)
+{
+    large_ = std::make_unique<char[]>(count);
+    chunk_ = large_.get();
+    capacity_ = count;
+}
+
 void writeString(JsonWriter& writer, std::string_view text)
 {
     if (isAscii(text)) {

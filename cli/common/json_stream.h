@@ -3,9 +3,21 @@
 
 #include "cli/common/output_buffer.h"
 
-#include <rapidjson/writer.h>
+#include <rapidjson/stream.h>
 
+#include <cstddef>
+#include <memory>
 #include <string_view>
+
+namespace cli {
+class JsonStream;
+}
+namespace rapidjson {
+inline void PutReserve(cli::JsonStream& stream, std::size_t count);
+inline void PutUnsafe(cli::JsonStream& stream, char c);
+}  // namespace rapidjson
+
+#include <rapidjson/writer.h>
 
 namespace cli {
 
@@ -22,10 +34,21 @@ public:
 
     void Put(char c)
     {
-        if (used_ == sizeof chunk_)
+        if (used_ == capacity_)
             flush();
         chunk_[used_++] = c;
     }
+    // rapidjson reserves room for a whole value (six bytes a character for a string) and then
+    // writes it unchecked: the check is made once per value instead of once per byte.
+    void reserve(std::size_t count)
+    {
+        if (capacity_ - used_ >= count)
+            return;
+        flush();
+        if (count > capacity_)
+            grow(count);
+    }
+    void putUnchecked(char c) { chunk_[used_++] = c; }
     // rapidjson's own flush, at the end of each top-level value.
     void Flush() { flush(); }
     void flush()
@@ -36,15 +59,37 @@ public:
     // After a whole value: hands what was written on, and writes it out once it is large.
     void flushIfLarge()
     {
-        flush();
+        if (used_ >= kFlushAt)
+            flush();
         out_.flushIfLarge();
     }
 
 private:
+    static constexpr std::size_t kFlushAt = 3072;
+    void grow(std::size_t count);
+
     OutputBuffer& out_;
-    char chunk_[4096];
+    char own_[4096];
+    std::unique_ptr<char[]> large_;
+    char* chunk_ = own_;
+    std::size_t capacity_ = sizeof own_;
     std::size_t used_ = 0;
 };
+
+}  // namespace cli
+
+namespace rapidjson {
+inline void PutReserve(cli::JsonStream& stream, std::size_t count)
+{
+    stream.reserve(count);
+}
+inline void PutUnsafe(cli::JsonStream& stream, char c)
+{
+    stream.putUnchecked(c);
+}
+}  // namespace rapidjson
+
+namespace cli {
 
 using JsonWriter = rapidjson::Writer<JsonStream>;
 

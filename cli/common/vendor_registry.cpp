@@ -15,7 +15,6 @@
 namespace cli {
 namespace {
 
-constexpr std::array<unsigned, 3> kPrefixBits{36, 28, 24};
 constexpr std::uint32_t kHasLonger = 1u << 31;
 constexpr std::uint32_t kNameMask = kHasLonger - 1;
 
@@ -63,6 +62,16 @@ bool isAssignmentField(std::string_view text, std::size_t at)
             return false;
     }
     return true;
+}
+
+// The registry writes its own name in capitals in some lines.
+bool isRegistrationAuthority(std::string_view organisation)
+{
+    constexpr std::string_view kAuthority = "ieee registration authority";
+    return organisation.size() == kAuthority.size()
+           && std::equal(organisation.begin(), organisation.end(), kAuthority.begin(), [](char a, char b) {
+                  return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+              });
 }
 
 }  // namespace
@@ -174,14 +183,27 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
             return {VendorStatus::Found, names_[(*parent & kNameMask) - 1]};
         return {VendorStatus::Unregistered, {}};
     }
-    for (unsigned bits : kPrefixBits) {
-        const std::string key = hexKey(bytes, bits);
-        for (const File& file : files_) {
-            std::string_view organisation;
-            if (file.present && file.bits == bits && findInFile(file, key, organisation))
-                return {VendorStatus::Found, organisation};
+    // MA-M, MA-S and IAB blocks are carved out of MA-L blocks that the IEEE Registration Authority
+    // keeps for itself: in the published files the 24-bit parent of every finer block is either
+    // listed under the authority's name or not listed at all. So the MA-L file answers first, and
+    // the finer files, a third of the text, are searched only where that answer can be refined;
+    // the result is the longest registered prefix's all the same.
+    const File& wholeBlocks =
+        *std::find_if(files_.begin(), files_.end(), [](const File& file) { return file.bits == 24; });
+    std::string_view parent;
+    const bool hasParent = wholeBlocks.present && findInFile(wholeBlocks, hexKey(bytes, 24), parent);
+    if (!hasParent || isRegistrationAuthority(parent)) {
+        for (unsigned bits : {36u, 28u}) {
+            const std::string key = hexKey(bytes, bits);
+            for (const File& file : files_) {
+                std::string_view organisation;
+                if (file.present && file.bits == bits && findInFile(file, key, organisation))
+                    return {VendorStatus::Found, organisation};
+            }
         }
     }
+    if (hasParent)
+        return {VendorStatus::Found, parent};
     return {VendorStatus::Unregistered, {}};
 }
 

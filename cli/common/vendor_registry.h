@@ -51,6 +51,7 @@ public:
     // "oui.csv: No such file or directory" for each file that could not be read, once the files
     // have been opened (at the first lookup or at loadAll()).
     [[nodiscard]] const std::vector<std::string>& problems() const { return problems_; }
+    [[nodiscard]] const std::string& directory() const { return directory_; }
     // Whether any file could be read; meaningful once the files were opened.
     [[nodiscard]] bool hasData() const;
 

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <thread>
 #include <string_view>
 #include <utility>
 #include <unordered_map>
@@ -26,10 +28,10 @@ using platform::rtnl::Neighbour;
 
 class Collector final : public platform::rtnl::NeighbourVisitor {
 public:
-    Collector() { neighbours.reserve(1024); }
     void restart() override { neighbours.clear(); }
     void take(const Neighbour& neighbour) override { neighbours.push_back(neighbour); }
-    std::vector<Neighbour> neighbours;
+    // A deque grows without moving what it holds: a hundred thousand rows are never copied.
+    std::deque<Neighbour> neighbours;
 };
 
 bool hasMac(const Neighbour& neighbour)
@@ -158,24 +160,43 @@ bool needsQuoting(std::string_view text)
 std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& socket, int family, bool json,
                                                 cli::VendorRegistry* vendors, cli::OutputBuffer& out)
 {
+    // The dumps wait on the kernel most of their time; the registry files are read meanwhile. Only
+    // the registry's own state is touched there, and only the join hands it back.
+    std::optional<cli::VendorRegistry> preload;
+    std::thread loader;
+    if (vendors != nullptr) {
+        preload.emplace(vendors->directory());
+        loader = std::thread([&preload] { preload->loadAll(); });
+    }
     Collector collector;
-    if (std::optional<NetlinkError> error = socket.dumpNeighbours(static_cast<std::uint8_t>(family), collector))
-        return error;
     std::vector<platform::rtnl::Link> links;
-    if (std::optional<NetlinkError> error = socket.dumpLinks(links))
-        return error;
+    std::optional<NetlinkError> failure = socket.dumpNeighbours(static_cast<std::uint8_t>(family), collector);
+    if (!failure)
+        failure = socket.dumpLinks(links);
+    if (loader.joinable())
+        loader.join();
+    if (failure)
+        return failure;
     std::unordered_map<std::uint32_t, std::string> names;
     for (platform::rtnl::Link& link : links)
         names.emplace(link.index, json ? std::move(link.name) : cli::printable(link.name, 64));
+    // Rows come grouped by interface: the last name found answers most of them.
+    std::uint32_t lastIndex = 0;
+    const std::string* lastName = nullptr;
     const auto devName = [&](std::uint32_t ifindex) -> const std::string& {
+        if (lastName != nullptr && ifindex == lastIndex)
+            return *lastName;
         auto found = names.find(ifindex);
         if (found == names.end())
             found = names.emplace(ifindex, "[" + std::to_string(ifindex) + "]").first;
+        lastIndex = ifindex;
+        lastName = &found->second;
         return found->second;
     };
-    const std::vector<Neighbour>& rows = collector.neighbours;
+    const std::deque<Neighbour>& rows = collector.neighbours;
+    // Without a row to name, the files count as never opened, so that nothing is warned about.
     if (vendors != nullptr && std::any_of(rows.begin(), rows.end(), hasMac))
-        vendors->loadAll();
+        *vendors = std::move(*preload);
     const auto vendorOf = [&](const Neighbour& neighbour) {
         return vendors != nullptr && hasMac(neighbour) ? vendors->lookupName(neighbour.linkAddress)
                                                        : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
