@@ -2,6 +2,14 @@
 #include "cli/common/prefix_table.h"
 
 namespace cli {
+namespace {
+
+std::uint64_t keyOf(std::uint64_t slot)
+{
+    return slot >> PrefixTable::kValueBits;
+}
+
+}  // namespace
 
 std::size_t PrefixTable::slotOf(std::uint64_t key) const
 {
@@ -12,27 +20,27 @@ std::size_t PrefixTable::slotOf(std::uint64_t key) const
 
 void PrefixTable::grow()
 {
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, kEmpty);
     used_ = 0;
-    for (const Slot& slot : old) {
-        if (slot.key != kEmpty) {
+    for (const std::uint64_t slot : old) {
+        if (slot != kEmpty) {
             bool added = false;
-            place(slot.key, added).value = slot.value;
+            place(keyOf(slot), added) = slot;
         }
     }
 }
 
-PrefixTable::Slot& PrefixTable::place(std::uint64_t key, bool& added)
+std::uint64_t& PrefixTable::place(std::uint64_t key, bool& added)
 {
     if ((used_ + 1) * 2 > slots_.size())
         grow();
     std::size_t at = slotOf(key);
-    while (slots_[at].key != kEmpty && slots_[at].key != key)
+    while (slots_[at] != kEmpty && keyOf(slots_[at]) != key)
         at = (at + 1) & (slots_.size() - 1);
-    added = slots_[at].key == kEmpty;
+    added = slots_[at] == kEmpty;
     if (added) {
-        slots_[at].key = key;
+        slots_[at] = key << kValueBits;
         ++used_;
     }
     return slots_[at];
@@ -41,28 +49,28 @@ PrefixTable::Slot& PrefixTable::place(std::uint64_t key, bool& added)
 void PrefixTable::insert(std::uint64_t key, std::uint32_t value)
 {
     bool added = false;
-    Slot& slot = place(key, added);
+    std::uint64_t& slot = place(key, added);
     if (added)
-        slot.value = value;
+        slot |= value & kValueMask;
 }
 
 void PrefixTable::mark(std::uint64_t key, std::uint32_t bits)
 {
     bool added = false;
-    place(key, added).value |= bits;
+    place(key, added) |= bits & kValueMask;
 }
 
-const std::uint32_t* PrefixTable::find(std::uint64_t key) const
+std::optional<std::uint32_t> PrefixTable::find(std::uint64_t key) const
 {
     if (slots_.empty())
-        return nullptr;
+        return std::nullopt;
     std::size_t at = slotOf(key);
-    while (slots_[at].key != kEmpty) {
-        if (slots_[at].key == key)
-            return &slots_[at].value;
+    while (slots_[at] != kEmpty) {
+        if (keyOf(slots_[at]) == key)
+            return static_cast<std::uint32_t>(slots_[at] & kValueMask);
         at = (at + 1) & (slots_.size() - 1);
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace cli

@@ -15,7 +15,7 @@
 namespace cli {
 namespace {
 
-constexpr std::uint32_t kHasLonger = 1u << 31;
+constexpr std::uint32_t kHasLonger = 1u << (PrefixTable::kValueBits - 1);
 constexpr std::uint32_t kNameMask = kHasLonger - 1;
 
 std::size_t tableIndex(unsigned bits)
@@ -115,8 +115,8 @@ void VendorRegistry::loadAll()
                 continue;
             const std::uint64_t value = keyValue(entry->assignment);
             // The first line for a prefix wins, as the search finds it.
-            const std::uint32_t* known = table.find(value);
-            if (known == nullptr || (*known & kNameMask) == 0) {
+            const std::optional<std::uint32_t> known = table.find(value);
+            if (!known || (*known & kNameMask) == 0) {
                 names_.push_back(entry->organization);
                 table.mark(value, static_cast<std::uint32_t>(names_.size()));
             }
@@ -169,13 +169,13 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
         return {VendorStatus::NoData, {}};
     const std::span<const std::uint8_t> bytes = address.bytes();
     if (loaded_) {
-        const std::uint32_t* parent = tables_[tableIndex(24)].find(prefixValue(bytes, 24));
-        if (parent == nullptr)
+        const std::optional<std::uint32_t> parent = tables_[tableIndex(24)].find(prefixValue(bytes, 24));
+        if (!parent)
             return {VendorStatus::Unregistered, {}};
         if (*parent & kHasLonger) {
             for (unsigned bits : {36u, 28u}) {
-                const std::uint32_t* longer = tables_[tableIndex(bits)].find(prefixValue(bytes, bits));
-                if (longer != nullptr && (*longer & kNameMask) != 0)
+                const std::optional<std::uint32_t> longer = tables_[tableIndex(bits)].find(prefixValue(bytes, bits));
+                if (longer && (*longer & kNameMask) != 0)
                     return {VendorStatus::Found, names_[(*longer & kNameMask) - 1]};
             }
         }

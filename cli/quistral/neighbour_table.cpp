@@ -179,7 +179,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         return failure;
     std::unordered_map<std::uint32_t, std::string> names;
     for (platform::rtnl::Link& link : links)
-        names.emplace(link.index, json ? std::move(link.name) : cli::printable(link.name, 64));
+        names.emplace(link.index, json ? cli::validUtf8(link.name) : cli::printable(link.name, 64));
     // Rows come grouped by interface: the last name found answers most of them.
     std::uint32_t lastIndex = 0;
     const std::string* lastName = nullptr;
@@ -215,7 +215,8 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
             cli::writeKey(writer, "family");
             writer.String(cli::familyName(neighbour.address));
             cli::writeKey(writer, "dev");
-            cli::writeString(writer, devName(neighbour.ifindex));
+            const std::string& dev = devName(neighbour.ifindex);
+            writer.String(dev.data(), static_cast<rapidjson::SizeType>(dev.size()));
             cli::writeKey(writer, "ifindex");
             writer.Uint(neighbour.ifindex);
             if (hasMac(neighbour)) {

@@ -2,13 +2,19 @@
 // by table alike.
 #include "cli/common/vendor_registry.h"
 
+#include "cli/common/ieee_csv.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,7 +69,8 @@ void writeRegistry(const TempDir& dir)
                                "MA-M,70B3D5F,\"Twenty Eight, GmbH\",Somewhere \n");
     dir.write("oui36.csv", std::string(kHeader)
                                + "MA-S,70B3D5F2F,TELEPLATFORMS,\"Polbina st., 3/1 Moscow  RU 109388 \"\n"
-                                 "MA-S,70B3D5719,2M Technology,802 Greenview Drive\n");
+                                 "MA-S,70B3D5719,2M Technology,802 Greenview Drive\n"
+                                 "MA-S,8C1F64ABC,Unlisted Parent Ltd,Somewhere\n");
     dir.write("iab.csv", std::string(kHeader) + "IAB,0050C27D5,DEUTA-WERKE GmbH,Paffrather Strasse 140\n");
 }
 
@@ -97,6 +104,9 @@ const LookupCase kLookups[] = {
     {"MaS36BitsOtherBlock", "70:b3:d5:71:90:01", VendorStatus::Found, "2M Technology"},
     {"MaM28BitsWhenNo36", "70:b3:d5:f3:00:01", VendorStatus::Found, "Twenty Eight, GmbH"},
     {"MaL24BitsWhenNoLonger", "70:b3:d5:01:00:01", VendorStatus::Found, "IEEE Registration Authority"},
+    // The registry lists some of its own MA-L blocks, not all: a finer block may stand alone.
+    {"MaS36BitsWithoutListedParent", "8c:1f:64:ab:c0:01", VendorStatus::Found, "Unlisted Parent Ltd"},
+    {"UnlistedParentItself", "8c:1f:64:ab:d0:01", VendorStatus::Unregistered, ""},
     {"Iab36Bits", "00:50:c2:7d:50:01", VendorStatus::Found, "DEUTA-WERKE GmbH"},
     {"IabParent", "00:50:c2:7d:60:01", VendorStatus::Found, "IEEE REGISTRATION AUTHORITY"},
     {"PrivateBlockInsideAParent", "74:1a:e0:90:00:01", VendorStatus::Found, "Private"},
@@ -168,6 +178,50 @@ TEST(VendorRegistryTest, EmptyAndHeaderOnlyFilesHoldNothing)
         EXPECT_EQ(registry.lookup(*MacAddress::parse("f4:bd:9e:01:02:03")).status, VendorStatus::Unregistered);
         EXPECT_TRUE(registry.problems().empty());
     }
+}
+
+// The search reads only what it needs of the real files, on the registry's rule that finer blocks
+// lie under its own MA-L blocks; a full read applies the longest prefix to everything. Both must
+// give the same answer on the data installed, for finer blocks, their parents and plain MA-L blocks.
+TEST(VendorRegistryTest, SearchAgreesWithAFullReadOnTheInstalledData)
+{
+    const std::string directory = cli::kDefaultVendorDirectory;
+    if (!std::filesystem::exists(directory + "/oui.csv"))
+        GTEST_SKIP() << "no registry files in " << directory;
+    std::vector<std::string> macs;
+    for (const char* name : {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"}) {
+        std::ifstream file(directory + "/" + name, std::ios::binary);
+        std::vector<std::string> assignments;
+        std::deque<std::string> store;
+        for (std::string line; std::getline(file, line);) {
+            if (const auto entry = cli::parseRegistryLine(line, store))
+                assignments.emplace_back(entry->assignment);
+        }
+        ASSERT_FALSE(assignments.empty()) << name;
+        constexpr std::size_t kSamples = 40;
+        const std::size_t step = std::max<std::size_t>(1, assignments.size() / kSamples);
+        for (std::size_t i = 0; i < assignments.size(); i += step) {
+            // Inside the block, and (for a finer block) beside it under the same parent.
+            for (const char* tail : {"000000000001", "FFFFFFFFFFFE"}) {
+                std::string digits = assignments[i] + std::string(tail).substr(assignments[i].size());
+                std::ostringstream mac;
+                for (std::size_t at = 0; at < 12; at += 2)
+                    mac << (at == 0 ? "" : ":") << digits.substr(at, 2);
+                macs.push_back(mac.str());
+            }
+        }
+    }
+    VendorRegistry loaded(directory);
+    loaded.loadAll();
+    VendorRegistry searched(directory);
+    for (const std::string& text : macs) {
+        const MacAddress mac = *MacAddress::parse(text);
+        const VendorAnswer full = loaded.lookup(mac);
+        const VendorAnswer search = searched.lookup(mac);
+        EXPECT_EQ(search.status, full.status) << text;
+        EXPECT_EQ(search.name, full.name) << text;
+    }
+    EXPECT_TRUE(searched.problems().empty());
 }
 
 }  // namespace
