@@ -17,9 +17,6 @@ struct Adapter {
     cli::VendorAnswer vendor{cli::VendorStatus::NotApplicable, {}};
 };
 
-// Not the loopback, not IP tunnels, not links without a link-layer address.
-[[nodiscard]] bool isAdapter(const platform::rtnl::Link& link);
-
 // In interface order; every link when all is set.
 [[nodiscard]] std::optional<platform::rtnl::NetlinkError> listAdapters(platform::rtnl::RouteSocket& socket, bool all,
                                                                      std::vector<Adapter>& adapters);

@@ -5,6 +5,7 @@
 #include "cli/nembrin/adapter_output.h"
 #include "cli/nembrin/adapters.h"
 #include "cli/nembrin/options.h"
+#include "platform/rtnl/adapter_links.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <algorithm>
@@ -82,6 +83,6 @@ int main(int argc, char** argv)
         return kFailure;
     }
     const bool anyAdapter = std::any_of(adapters.begin(), adapters.end(),
-                                        [](const nembrin::Adapter& adapter) { return nembrin::isAdapter(adapter.link); });
+                                        [](const nembrin::Adapter& adapter) { return platform::rtnl::isAdapter(adapter.link); });
     return anyAdapter ? kListed : kNone;
 }

@@ -2,6 +2,7 @@
 #include "cli/quistral/options.h"
 
 #include "cli/common/host_input.h"
+#include "cli/common/option_errors.h"
 #include "cli/common/vendor_registry.h"
 
 #include <getopt.h>
@@ -120,17 +121,12 @@ Parsed parseOptions(int argc, char** argv)
             return parsed;
         case ':':
             parsed.outcome = ParseOutcome::Usage;
-            parsed.error = "option '" + cli::printable(argv[optind - 1]) + "' needs a value";
+            parsed.error = cli::missingValueMessage(argv);
             return parsed;
-        default: {
+        default:
             parsed.outcome = ParseOutcome::Usage;
-            // An unknown long option leaves optopt 0; one given a value it does not take sets it.
-            const std::string_view last = argv[optind - 1];
-            const bool longOption = last.starts_with("--") && (optopt == 0 || last.find('=') != last.npos);
-            parsed.error = longOption ? "invalid option '" + cli::printable(last) + "'"
-                                      : "unknown option '-" + cli::printable(std::string(1, static_cast<char>(optopt))) + "'";
+            parsed.error = cli::badOptionMessage(argv);
             return parsed;
-        }
         }
     }
     for (int i = optind; i < argc; ++i)

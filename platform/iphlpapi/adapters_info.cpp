@@ -1,35 +1,15 @@
 // The adapter list as the IP Helper call hands it out: choice, order, chaining.
 #include "platform/iphlpapi/adapters_info.h"
 #include "platform/iphlpapi/failure_note.h"
+#include "platform/rtnl/adapter_links.h"
 
 #include <linux/if_arp.h>
-#include <linux/if.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace platform::iphlpapi {
-
-bool isAdapter(const rtnl::Link& link)
-{
-    if (link.flags & IFF_LOOPBACK)
-        return false;
-    switch (link.type) {
-    case ARPHRD_LOOPBACK:
-    case ARPHRD_TUNNEL:
-    case ARPHRD_TUNNEL6:
-    case ARPHRD_SIT:
-    case ARPHRD_IPGRE:
-    case ARPHRD_IP6GRE:
-    case ARPHRD_NONE:
-    case ARPHRD_VOID:
-        return false;
-    default:
-        break;
-    }
-    return link.hasAddress && !link.address.empty();
-}
 
 UINT adapterType(const rtnl::Link& link)
 {
@@ -75,7 +55,7 @@ DWORD getAdaptersInfo(RouteSource& source, PIP_ADAPTER_INFO buffer, PULONG size)
         noteFailure(*error);
         return toStatus(*error);
     }
-    std::erase_if(links, [](const rtnl::Link& link) { return !isAdapter(link); });
+    std::erase_if(links, [](const rtnl::Link& link) { return !rtnl::isAdapter(link); });
     if (links.empty())
         return ERROR_NO_DATA;
     std::stable_sort(links.begin(), links.end(),

@@ -7,10 +7,6 @@
 
 namespace platform::iphlpapi {
 
-// Adapters are the links with a link-layer address of their own: not the loopback, not IP
-// tunnels, not links whose address is missing or empty. Down links count.
-[[nodiscard]] bool isAdapter(const rtnl::Link& link);
-
 // MIB_IF_TYPE_ETHERNET, IF_TYPE_IEEE80211 or MIB_IF_TYPE_OTHER.
 [[nodiscard]] UINT adapterType(const rtnl::Link& link);
 

@@ -1,6 +1,7 @@
 // GetAdaptersInfo's choice of links, records and chaining over a scripted source.
 #include "platform/iphlpapi/adapters_info.h"
 #include "platform/iphlpapi/failure_note.h"
+#include "platform/rtnl/adapter_links.h"
 #include "tests/support/net/fake_route_source.h"
 
 #include <gtest/gtest.h>
@@ -270,7 +271,7 @@ class AdapterChoiceTest : public ::testing::TestWithParam<LinkKindCase> {};
 TEST_P(AdapterChoiceTest, ChoosesAndDescribes)
 {
     const LinkKindCase& c = GetParam();
-    EXPECT_EQ(isAdapter(c.link), c.adapter);
+    EXPECT_EQ(rtnl::isAdapter(c.link), c.adapter);
     if (!c.adapter)
         return;
     const IP_ADAPTER_INFO record = adapterRecord(c.link);
