@@ -22,7 +22,8 @@ void writeString(JsonWriter& writer, std::string_view text)
 
 void writeKey(JsonWriter& writer, std::string_view key)
 {
-    writer.Key(key.data(), static_cast<rapidjson::SizeType>(key.size()));
+    // Keys are our own names.
+    writer.plainString(key);
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@
 #include <rapidjson/stream.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -49,6 +50,11 @@ public:
             grow(count);
     }
     void putUnchecked(char c) { chunk_[used_++] = c; }
+    void putUnchecked(std::string_view text)
+    {
+        std::memcpy(chunk_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
     // rapidjson's own flush, at the end of each top-level value.
     void Flush() { flush(); }
     void flush()
@@ -91,10 +97,26 @@ inline void PutUnsafe(cli::JsonStream& stream, char c)
 
 namespace cli {
 
-using JsonWriter = rapidjson::Writer<JsonStream>;
+// rapidjson's writer, which also takes text that is known to need no escaping (keys, addresses,
+// names checked once) without looking at each of its characters.
+class JsonWriter : public rapidjson::Writer<JsonStream> {
+public:
+    using rapidjson::Writer<JsonStream>::Writer;
+    // text must be printable ASCII without '"' or '\\'.
+    void plainString(std::string_view text)
+    {
+        Prefix(rapidjson::kStringType);
+        os_->reserve(text.size() + 2);
+        os_->putUnchecked('"');
+        os_->putUnchecked(text);
+        os_->putUnchecked('"');
+        (void)EndValue(true);
+    }
+};
 
 // A string member from text of unknown origin: made valid UTF-8 first.
 void writeString(JsonWriter& writer, std::string_view text);
+// A key of our own: printable ASCII without quotes or backslashes.
 void writeKey(JsonWriter& writer, std::string_view key);
 
 }  // namespace cli

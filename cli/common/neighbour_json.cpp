@@ -31,9 +31,9 @@ void writeStateMember(JsonWriter& writer, std::uint16_t state)
     writer.StartArray();
     const auto& names = stateNames(state);
     if (names.empty())
-        writer.String("NONE");
+        writer.plainString("NONE");
     for (std::string_view name : names)
-        writer.String(name.data(), static_cast<rapidjson::SizeType>(name.size()));
+        writer.plainString(name);
     writer.EndArray();
 }
 

@@ -116,10 +116,8 @@ void VendorRegistry::loadAll()
             const std::uint64_t value = keyValue(entry->assignment);
             // The first line for a prefix wins, as the search finds it.
             const std::optional<std::uint32_t> known = table.find(value);
-            if (!known || (*known & kNameMask) == 0) {
-                names_.push_back(entry->organization);
-                table.mark(value, static_cast<std::uint32_t>(names_.size()));
-            }
+            if (!known || (*known & kNameMask) == 0)
+                table.mark(value, addName(entry->organization));
             if (file.bits != 24)
                 tables_[tableIndex(24)].mark(value >> (file.bits - 24), kHasLonger);
         }
@@ -153,6 +151,32 @@ bool VendorRegistry::findInFile(const File& file, const std::string& key, std::s
     return false;
 }
 
+std::uint32_t VendorRegistry::addName(std::string_view name)
+{
+    constexpr std::size_t kLongestName = 0xffff;
+    name = name.substr(0, kLongestName);
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    const std::size_t offset = names_.size();
+    // Offsets share their word with a flag; files that large are not the registry's.
+    if (offset + 3 + name.size() >= kNameMask)
+        return 0;
+    names_.push_back(static_cast<char>(name.size() & 0xff));
+    names_.push_back(static_cast<char>(name.size() >> 8));
+    names_.push_back(plain ? '\1' : '\0');
+    names_.append(name);
+    return static_cast<std::uint32_t>(offset + 1);
+}
+
+VendorRegistry::NameView VendorRegistry::nameAt(std::uint32_t value) const
+{
+    const std::size_t offset = (value & kNameMask) - 1;
+    const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(names_[offset + i])); };
+    const std::size_t length = byte(0) | byte(1) << 8;
+    return {VendorStatus::Found, std::string_view(names_).substr(offset + 3, length), names_[offset + 2] != '\0'};
+}
+
 bool VendorRegistry::hasData() const
 {
     return std::any_of(files_.begin(), files_.end(), [](const File& file) { return file.present; });
@@ -176,11 +200,11 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
             for (unsigned bits : {36u, 28u}) {
                 const std::optional<std::uint32_t> longer = tables_[tableIndex(bits)].find(prefixValue(bytes, bits));
                 if (longer && (*longer & kNameMask) != 0)
-                    return {VendorStatus::Found, names_[(*longer & kNameMask) - 1]};
+                    return nameAt(*longer);
             }
         }
         if ((*parent & kNameMask) != 0)
-            return {VendorStatus::Found, names_[(*parent & kNameMask) - 1]};
+            return nameAt(*parent);
         return {VendorStatus::Unregistered, {}};
     }
     // MA-M, MA-S and IAB blocks are carved out of MA-L blocks that the IEEE Registration Authority

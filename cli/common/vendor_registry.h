@@ -45,6 +45,8 @@ public:
     struct NameView {
         VendorStatus status;
         std::string_view name;
+        // Printable ASCII without quotes or backslashes: safe as it is in JSON and on a terminal.
+        bool plain = false;
     };
     [[nodiscard]] NameView lookupName(const platform::rtnl::MacAddress& address);
 
@@ -72,11 +74,15 @@ private:
     std::vector<std::string> problems_;
     // Names whose doubled quotes were undone; the views below point into these or into the files.
     std::deque<std::string> store_;
-    // By prefix length 36, 28, 24: the prefix's value, right-aligned, to 1 + its index in names_
-    // (0: no name); a 24-bit entry also carries kHasLonger when a longer registration lies under
-    // it, so that the other prefixes take a single probe.
+    // By prefix length 36, 28, 24: the prefix's value, right-aligned, to 1 + the offset of its name
+    // in names_ (0: no name); a 24-bit entry also carries kHasLonger when a longer registration
+    // lies under it, so that the other prefixes take a single probe.
     std::array<PrefixTable, 3> tables_;
-    std::vector<std::string_view> names_;
+    // The names of a full read packed one after the other, each as a two-byte length, a byte of
+    // flags and the text: a table's lookups touch a megabyte or so instead of the whole files.
+    std::string names_;
+    [[nodiscard]] std::uint32_t addName(std::string_view name);
+    [[nodiscard]] NameView nameAt(std::uint32_t value) const;
 };
 
 }  // namespace cli

@@ -180,6 +180,11 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
     std::unordered_map<std::uint32_t, std::string> names;
     for (platform::rtnl::Link& link : links)
         names.emplace(link.index, json ? cli::validUtf8(link.name) : cli::printable(link.name, 64));
+    // Interface names hardly ever need escaping in JSON; when none does, none is looked at per row.
+    const bool plainDev = std::all_of(names.begin(), names.end(), [](const auto& entry) {
+        return std::all_of(entry.second.begin(), entry.second.end(),
+                           [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+    });
     // Rows come grouped by interface: the last name found answers most of them.
     std::uint32_t lastIndex = 0;
     const std::string* lastName = nullptr;
@@ -211,25 +216,31 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
             writer.StartObject();
             cli::writeKey(writer, "dst");
             const std::string_view address = addressText(neighbour, buffer);
-            writer.String(address.data(), static_cast<rapidjson::SizeType>(address.size()));
+            writer.plainString(address);
             cli::writeKey(writer, "family");
-            writer.String(cli::familyName(neighbour.address));
+            writer.plainString(cli::familyName(neighbour.address));
             cli::writeKey(writer, "dev");
             const std::string& dev = devName(neighbour.ifindex);
-            writer.String(dev.data(), static_cast<rapidjson::SizeType>(dev.size()));
+            if (plainDev)
+                writer.plainString(dev);
+            else
+                cli::writeString(writer, dev);
             cli::writeKey(writer, "ifindex");
             writer.Uint(neighbour.ifindex);
             if (hasMac(neighbour)) {
                 MacText mac;
                 appendMac(mac, neighbour);
                 cli::writeKey(writer, "lladdr");
-                writer.String(mac.text, static_cast<rapidjson::SizeType>(mac.used));
+                writer.plainString(std::string_view(mac.text, mac.used));
                 cli::writeKey(writer, "local_admin");
                 writer.Bool(neighbour.linkAddress.locallyAdministered());
                 const auto vendor = vendorOf(neighbour);
                 if (vendor.status == cli::VendorStatus::Found) {
                     cli::writeKey(writer, "vendor");
-                    cli::writeString(writer, vendor.name);
+                    if (vendor.plain)
+                        writer.plainString(vendor.name);
+                    else
+                        cli::writeString(writer, vendor.name);
                 }
             }
             cli::writeKey(writer, "router");
@@ -283,7 +294,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         }
         if (!note.empty()) {
             pad(line, cli::displayWidth(dev), devWidth);
-            if (needsQuoting(note))
+            if (!vendor.plain && needsQuoting(note))
                 line.add(cli::printable(note, 256));
             else
                 line.add(note);
