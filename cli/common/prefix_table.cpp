@@ -60,6 +60,12 @@ void PrefixTable::mark(std::uint64_t key, std::uint32_t bits)
     place(key, added) |= bits & kValueMask;
 }
 
+void PrefixTable::prefetch(std::uint64_t key) const
+{
+    if (!slots_.empty())
+        __builtin_prefetch(&slots_[slotOf(key)]);
+}
+
 std::optional<std::uint32_t> PrefixTable::find(std::uint64_t key) const
 {
     if (slots_.empty())

@@ -22,6 +22,8 @@ public:
     // The key's value, or nullopt.
     [[nodiscard]] std::optional<std::uint32_t> find(std::uint64_t key) const;
     [[nodiscard]] std::size_t size() const { return used_; }
+    // Starts loading the cache line where find(key) begins.
+    void prefetch(std::uint64_t key) const;
 
 private:
     static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};

@@ -177,6 +177,21 @@ VendorRegistry::NameView VendorRegistry::nameAt(std::uint32_t value) const
     return {VendorStatus::Found, std::string_view(names_).substr(offset + 3, length), names_[offset + 2] != '\0'};
 }
 
+void VendorRegistry::prefetchSlot(const platform::rtnl::MacAddress& address) const
+{
+    if (loaded_ && address.size() == 6)
+        tables_[tableIndex(24)].prefetch(prefixValue(address.bytes(), 24));
+}
+
+void VendorRegistry::prefetchName(const platform::rtnl::MacAddress& address) const
+{
+    if (!loaded_ || address.size() != 6)
+        return;
+    const std::optional<std::uint32_t> parent = tables_[tableIndex(24)].find(prefixValue(address.bytes(), 24));
+    if (parent && (*parent & kNameMask) != 0 && !(*parent & kHasLonger))
+        __builtin_prefetch(names_.data() + (*parent & kNameMask) - 1);
+}
+
 bool VendorRegistry::hasData() const
 {
     return std::any_of(files_.begin(), files_.end(), [](const File& file) { return file.present; });

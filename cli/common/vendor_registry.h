@@ -50,6 +50,12 @@ public:
     };
     [[nodiscard]] NameView lookupName(const platform::rtnl::MacAddress& address);
 
+    // After loadAll(): a table's rows are looked up in order, and each lookup misses the caches
+    // twice (its table slot, then its name). Called for rows a few ahead of the one looked up,
+    // these start those loads early so that the misses of several rows overlap.
+    void prefetchSlot(const platform::rtnl::MacAddress& address) const;
+    void prefetchName(const platform::rtnl::MacAddress& address) const;
+
     // "oui.csv: No such file or directory" for each file that could not be read, once the files
     // have been opened (at the first lookup or at loadAll()).
     [[nodiscard]] const std::vector<std::string>& problems() const { return problems_; }

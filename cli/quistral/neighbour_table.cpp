@@ -206,13 +206,25 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         return vendors != nullptr && hasMac(neighbour) ? vendors->lookupName(neighbour.linkAddress)
                                                        : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
     };
+    // Lookups start their cache misses a few rows ahead of the row being written.
+    constexpr std::size_t kAhead = 8;
+    const auto warmAhead = [&](std::size_t row) {
+        if (vendors == nullptr)
+            return;
+        if (row + 2 * kAhead < rows.size() && hasMac(rows[row + 2 * kAhead]))
+            vendors->prefetchSlot(rows[row + 2 * kAhead].linkAddress);
+        if (row + kAhead < rows.size() && hasMac(rows[row + kAhead]))
+            vendors->prefetchName(rows[row + kAhead].linkAddress);
+    };
     char buffer[INET6_ADDRSTRLEN];
 
     if (json) {
         cli::JsonStream stream(out);
         cli::JsonWriter writer(stream);
         writer.StartArray();
-        for (const Neighbour& neighbour : rows) {
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const Neighbour& neighbour = rows[row];
+            warmAhead(row);
             writer.StartObject();
             cli::writeKey(writer, "dst");
             const std::string_view address = addressText(neighbour, buffer);
@@ -265,7 +277,9 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         stateWidth = std::max(stateWidth, stateLength(neighbour));
         devWidth = std::max(devWidth, cli::displayWidth(devName(neighbour.ifindex)));
     }
-    for (const Neighbour& neighbour : rows) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const Neighbour& neighbour = rows[row];
+        warmAhead(row);
         Line line;
         const std::string_view address = addressText(neighbour, buffer);
         line.add(address);
