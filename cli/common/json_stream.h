@@ -55,6 +55,8 @@ public:
         std::memcpy(chunk_ + used_, text.data(), text.size());
         used_ += text.size();
     }
+    // Forgets what was written and not yet handed on.
+    void discard() { used_ = 0; }
     // rapidjson's own flush, at the end of each top-level value.
     void Flush() { flush(); }
     void flush()

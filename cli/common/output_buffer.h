@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cli {
 
@@ -23,9 +24,18 @@ public:
     [[nodiscard]] bool flush();
     [[nodiscard]] int error() const { return error_; }
 
+    // Output that may yet be thrown away: kept in pieces of a write's size instead of written.
+    void hold() { holding_ = true; }
+    // Forgets what is buffered and held.
+    void discard();
+    // Writes out what other holds and buffers, after what this buffer has.
+    void adopt(OutputBuffer& other);
+
 private:
     std::FILE* stream_;
     std::string text_;
+    bool holding_ = false;
+    std::vector<std::string> pieces_;
     int error_ = 0;
 };
 

@@ -1,11 +1,12 @@
-// One neighbour dump, one link dump for the interface names, and the registry read once for all rows.
-// A table can hold a hundred thousand entries, so rows are written straight into the output buffer,
-// without a string per cell.
+// One link dump for the interface names, one neighbour dump, and the registry read once for all rows.
+// A table can hold a hundred thousand entries: its rows are handled on a second thread while the
+// kernel is still dumping, and written straight into the output buffer, without a string per cell.
 #include "cli/quistral/neighbour_table.h"
 
 #include "cli/common/host_input.h"
 #include "cli/common/neighbour_json.h"
 #include "cli/common/text_table.h"
+#include "cli/quistral/row_pipeline.h"
 #include "platform/rtnl/neighbour_monitor.h"
 
 #include <arpa/inet.h>
@@ -13,8 +14,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
-#include <thread>
 #include <string_view>
 #include <utility>
 #include <unordered_map>
@@ -25,14 +24,6 @@ namespace {
 
 using platform::rtnl::NetlinkError;
 using platform::rtnl::Neighbour;
-
-class Collector final : public platform::rtnl::NeighbourVisitor {
-public:
-    void restart() override { neighbours.clear(); }
-    void take(const Neighbour& neighbour) override { neighbours.push_back(neighbour); }
-    // A deque grows without moving what it holds: a hundred thousand rows are never copied.
-    std::deque<Neighbour> neighbours;
-};
 
 bool hasMac(const Neighbour& neighbour)
 {
@@ -160,23 +151,10 @@ bool needsQuoting(std::string_view text)
 std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& socket, int family, bool json,
                                                 cli::VendorRegistry* vendors, cli::OutputBuffer& out)
 {
-    // The dumps wait on the kernel most of their time; the registry files are read meanwhile. Only
-    // the registry's own state is touched there, and only the join hands it back.
-    std::optional<cli::VendorRegistry> preload;
-    std::thread loader;
-    if (vendors != nullptr) {
-        preload.emplace(vendors->directory());
-        loader = std::thread([&preload] { preload->loadAll(); });
-    }
-    Collector collector;
+    // Links first, so that the rows can be named as they come.
     std::vector<platform::rtnl::Link> links;
-    std::optional<NetlinkError> failure = socket.dumpNeighbours(static_cast<std::uint8_t>(family), collector);
-    if (!failure)
-        failure = socket.dumpLinks(links);
-    if (loader.joinable())
-        loader.join();
-    if (failure)
-        return failure;
+    if (std::optional<NetlinkError> error = socket.dumpLinks(links))
+        return error;
     std::unordered_map<std::uint32_t, std::string> names;
     for (platform::rtnl::Link& link : links)
         names.emplace(link.index, json ? cli::validUtf8(link.name) : cli::printable(link.name, 64));
@@ -198,125 +176,182 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         lastName = &found->second;
         return found->second;
     };
-    const std::deque<Neighbour>& rows = collector.neighbours;
-    // Without a row to name, the files count as never opened, so that nothing is warned about.
-    if (vendors != nullptr && std::any_of(rows.begin(), rows.end(), hasMac))
-        *vendors = std::move(*preload);
+
+    // The registry is read on the worker while the kernel dumps, and kept apart until the end: a
+    // table without a row to name counts as having opened no file, so that nothing is warned about.
+    std::optional<cli::VendorRegistry> registry;
+    if (vendors != nullptr)
+        registry.emplace(vendors->directory());
+    bool anyMac = false;
     const auto vendorOf = [&](const Neighbour& neighbour) {
-        return vendors != nullptr && hasMac(neighbour) ? vendors->lookupName(neighbour.linkAddress)
-                                                       : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
+        return registry && hasMac(neighbour) ? registry->lookupName(neighbour.linkAddress)
+                                             : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
     };
-    // Lookups start their cache misses a few rows ahead of the row being written.
+    // Lookups start their cache misses a few rows ahead of the row being looked up.
     constexpr std::size_t kAhead = 8;
-    const auto warmAhead = [&](std::size_t row) {
-        if (vendors == nullptr)
+    const auto warmAhead = [&](const RowPipeline::Batch& rows, std::size_t row) {
+        if (!registry)
             return;
         if (row + 2 * kAhead < rows.size() && hasMac(rows[row + 2 * kAhead]))
-            vendors->prefetchSlot(rows[row + 2 * kAhead].linkAddress);
+            registry->prefetchSlot(rows[row + 2 * kAhead].linkAddress);
         if (row + kAhead < rows.size() && hasMac(rows[row + kAhead]))
-            vendors->prefetchName(rows[row + kAhead].linkAddress);
+            registry->prefetchName(rows[row + kAhead].linkAddress);
     };
-    char buffer[INET6_ADDRSTRLEN];
 
-    if (json) {
-        cli::JsonStream stream(out);
-        cli::JsonWriter writer(stream);
-        writer.StartArray();
-        for (std::size_t row = 0; row < rows.size(); ++row) {
-            const Neighbour& neighbour = rows[row];
-            warmAhead(row);
-            writer.StartObject();
-            cli::writeKey(writer, "dst");
-            const std::string_view address = addressText(neighbour, buffer);
-            writer.plainString(address);
-            cli::writeKey(writer, "family");
-            writer.plainString(cli::familyName(neighbour.address));
-            cli::writeKey(writer, "dev");
-            const std::string& dev = devName(neighbour.ifindex);
-            if (plainDev)
-                writer.plainString(dev);
-            else
-                cli::writeString(writer, dev);
-            cli::writeKey(writer, "ifindex");
-            writer.Uint(neighbour.ifindex);
-            if (hasMac(neighbour)) {
-                MacText mac;
-                appendMac(mac, neighbour);
-                cli::writeKey(writer, "lladdr");
-                writer.plainString(std::string_view(mac.text, mac.used));
-                cli::writeKey(writer, "local_admin");
-                writer.Bool(neighbour.linkAddress.locallyAdministered());
-                const auto vendor = vendorOf(neighbour);
-                if (vendor.status == cli::VendorStatus::Found) {
-                    cli::writeKey(writer, "vendor");
-                    if (vendor.plain)
-                        writer.plainString(vendor.name);
-                    else
-                        cli::writeString(writer, vendor.name);
-                }
+    // JSON is written on the worker, held until the dump has ended without starting again.
+    cli::OutputBuffer held;
+    held.hold();
+    cli::JsonStream stream(held);
+    cli::JsonWriter writer(stream);
+    char workerBuffer[INET6_ADDRSTRLEN];
+    const auto writeJsonRow = [&](const Neighbour& neighbour) {
+        writer.StartObject();
+        cli::writeKey(writer, "dst");
+        writer.plainString(addressText(neighbour, workerBuffer));
+        cli::writeKey(writer, "family");
+        writer.plainString(cli::familyName(neighbour.address));
+        cli::writeKey(writer, "dev");
+        const std::string& dev = devName(neighbour.ifindex);
+        if (plainDev)
+            writer.plainString(dev);
+        else
+            cli::writeString(writer, dev);
+        cli::writeKey(writer, "ifindex");
+        writer.Uint(neighbour.ifindex);
+        if (hasMac(neighbour)) {
+            MacText mac;
+            appendMac(mac, neighbour);
+            cli::writeKey(writer, "lladdr");
+            writer.plainString(std::string_view(mac.text, mac.used));
+            cli::writeKey(writer, "local_admin");
+            writer.Bool(neighbour.linkAddress.locallyAdministered());
+            const auto vendor = vendorOf(neighbour);
+            if (vendor.status == cli::VendorStatus::Found) {
+                cli::writeKey(writer, "vendor");
+                if (vendor.plain)
+                    writer.plainString(vendor.name);
+                else
+                    cli::writeString(writer, vendor.name);
             }
-            cli::writeKey(writer, "router");
-            writer.Bool(neighbour.router());
-            cli::writeStateMember(writer, neighbour.state);
-            writer.EndObject();
-            stream.flushIfLarge();
         }
-        writer.EndArray();
-        stream.flush();
-        out.push('\n');
-        return std::nullopt;
-    }
+        cli::writeKey(writer, "router");
+        writer.Bool(neighbour.router());
+        cli::writeStateMember(writer, neighbour.state);
+        writer.EndObject();
+        stream.flushIfLarge();
+    };
 
+    // Text is aligned on the whole table, so the worker only looks up each row's vendor and
+    // measures the columns; the lines are written once the dump is over.
+    std::vector<std::vector<cli::VendorRegistry::NameView>> vendorsOfBatches;
     std::size_t addressWidth = 0;
     std::size_t macWidth = 0;
     std::size_t stateWidth = 0;
     std::size_t devWidth = 0;
-    for (const Neighbour& neighbour : rows) {
-        addressWidth = std::max(addressWidth, addressText(neighbour, buffer).size());
-        macWidth = std::max(macWidth, macLength(neighbour));
-        stateWidth = std::max(stateWidth, stateLength(neighbour));
-        devWidth = std::max(devWidth, cli::displayWidth(devName(neighbour.ifindex)));
-    }
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        const Neighbour& neighbour = rows[row];
-        warmAhead(row);
-        Line line;
-        const std::string_view address = addressText(neighbour, buffer);
-        line.add(address);
-        pad(line, address.size(), addressWidth);
-        appendMac(line, neighbour);
-        pad(line, macLength(neighbour), macWidth);
-        appendState(line, neighbour);
-        pad(line, stateLength(neighbour), stateWidth);
-        const std::string& dev = devName(neighbour.ifindex);
-        line.add(dev);
-        const auto vendor = vendorOf(neighbour);
-        std::string_view note;
-        switch (vendor.status) {
-        case cli::VendorStatus::Found:
-            note = vendor.name;
-            break;
-        case cli::VendorStatus::LocallyAdministered:
-            note = "(locally administered)";
-            break;
-        case cli::VendorStatus::Unregistered:
-            note = "(unknown vendor)";
-            break;
-        case cli::VendorStatus::NotApplicable:
-        case cli::VendorStatus::NoData:
-            break;
+    const auto measureRows = [&](const RowPipeline::Batch& rows) {
+        std::vector<cli::VendorRegistry::NameView>& views = vendorsOfBatches.emplace_back();
+        views.reserve(rows.size());
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            const Neighbour& neighbour = rows[row];
+            warmAhead(rows, row);
+            views.push_back(vendorOf(neighbour));
+            addressWidth = std::max(addressWidth, addressText(neighbour, workerBuffer).size());
+            macWidth = std::max(macWidth, macLength(neighbour));
+            stateWidth = std::max(stateWidth, stateLength(neighbour));
+            devWidth = std::max(devWidth, cli::displayWidth(devName(neighbour.ifindex)));
         }
-        if (!note.empty()) {
-            pad(line, cli::displayWidth(dev), devWidth);
-            if (!vendor.plain && needsQuoting(note))
-                line.add(cli::printable(note, 256));
-            else
-                line.add(note);
+    };
+
+    RowPipeline::Handlers handlers;
+    handlers.prepare = [&] {
+        if (registry)
+            registry->loadAll();
+        if (json)
+            writer.StartArray();
+    };
+    handlers.batch = [&](const RowPipeline::Batch& rows) {
+        anyMac = anyMac || std::any_of(rows.begin(), rows.end(), hasMac);
+        if (!json) {
+            measureRows(rows);
+            return;
         }
-        line.put('\n');
-        out.append(line.view());
-        out.flushIfLarge();
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            warmAhead(rows, row);
+            writeJsonRow(rows[row]);
+        }
+    };
+    handlers.reset = [&] {
+        anyMac = false;
+        stream.discard();
+        held.discard();
+        writer.Reset(stream);
+        if (json)
+            writer.StartArray();
+        vendorsOfBatches.clear();
+        addressWidth = macWidth = stateWidth = devWidth = 0;
+    };
+    RowPipeline pipeline(std::move(handlers));
+    const std::optional<NetlinkError> failure = socket.dumpNeighbours(static_cast<std::uint8_t>(family), pipeline);
+    pipeline.finish();
+    if (failure)
+        return failure;
+
+    if (json) {
+        writer.EndArray();
+        stream.flush();
+        out.adopt(held);
+        out.push('\n');
+    } else {
+        char buffer[INET6_ADDRSTRLEN];
+        for (std::size_t batch = 0; batch < pipeline.batches().size(); ++batch) {
+            const RowPipeline::Batch& rows = pipeline.batches()[batch];
+            const std::vector<cli::VendorRegistry::NameView>& views = vendorsOfBatches[batch];
+            for (std::size_t row = 0; row < rows.size(); ++row) {
+                const Neighbour& neighbour = rows[row];
+                if (row + kAhead < views.size() && !views[row + kAhead].name.empty())
+                    __builtin_prefetch(views[row + kAhead].name.data());
+                Line line;
+                const std::string_view address = addressText(neighbour, buffer);
+                line.add(address);
+                pad(line, address.size(), addressWidth);
+                appendMac(line, neighbour);
+                pad(line, macLength(neighbour), macWidth);
+                appendState(line, neighbour);
+                pad(line, stateLength(neighbour), stateWidth);
+                const std::string& dev = devName(neighbour.ifindex);
+                line.add(dev);
+                const cli::VendorRegistry::NameView& vendor = views[row];
+                std::string_view note;
+                switch (vendor.status) {
+                case cli::VendorStatus::Found:
+                    note = vendor.name;
+                    break;
+                case cli::VendorStatus::LocallyAdministered:
+                    note = "(locally administered)";
+                    break;
+                case cli::VendorStatus::Unregistered:
+                    note = "(unknown vendor)";
+                    break;
+                case cli::VendorStatus::NotApplicable:
+                case cli::VendorStatus::NoData:
+                    break;
+                }
+                if (!note.empty()) {
+                    pad(line, cli::displayWidth(dev), devWidth);
+                    if (!vendor.plain && needsQuoting(note))
+                        line.add(cli::printable(note, 256));
+                    else
+                        line.add(note);
+                }
+                line.put('\n');
+                out.append(line.view());
+                out.flushIfLarge();
+            }
+        }
     }
+    // The names written point into the registry, which goes to the caller only now.
+    if (vendors != nullptr && anyMac)
+        *vendors = std::move(*registry);
     return std::nullopt;
 }
 
