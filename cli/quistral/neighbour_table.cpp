@@ -5,8 +5,8 @@
 
 #include "cli/common/host_input.h"
 #include "cli/common/neighbour_json.h"
+#include "cli/common/row_pipeline.h"
 #include "cli/common/text_table.h"
-#include "cli/quistral/row_pipeline.h"
 #include "platform/rtnl/neighbour_monitor.h"
 
 #include <arpa/inet.h>
@@ -189,7 +189,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
     };
     // Lookups start their cache misses a few rows ahead of the row being looked up.
     constexpr std::size_t kAhead = 8;
-    const auto warmAhead = [&](const RowPipeline::Batch& rows, std::size_t row) {
+    const auto warmAhead = [&](const cli::RowPipeline::Batch& rows, std::size_t row) {
         if (!registry)
             return;
         if (row + 2 * kAhead < rows.size() && hasMac(rows[row + 2 * kAhead]))
@@ -248,7 +248,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
     std::size_t macWidth = 0;
     std::size_t stateWidth = 0;
     std::size_t devWidth = 0;
-    const auto measureRows = [&](const RowPipeline::Batch& rows) {
+    const auto measureRows = [&](const cli::RowPipeline::Batch& rows) {
         std::vector<cli::VendorRegistry::NameView>& views = vendorsOfBatches.emplace_back();
         views.reserve(rows.size());
         for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -262,14 +262,14 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         }
     };
 
-    RowPipeline::Handlers handlers;
+    cli::RowPipeline::Handlers handlers;
     handlers.prepare = [&] {
         if (registry)
             registry->loadAll();
         if (json)
             writer.StartArray();
     };
-    handlers.batch = [&](const RowPipeline::Batch& rows) {
+    handlers.batch = [&](const cli::RowPipeline::Batch& rows) {
         anyMac = anyMac || std::any_of(rows.begin(), rows.end(), hasMac);
         if (!json) {
             measureRows(rows);
@@ -290,7 +290,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         vendorsOfBatches.clear();
         addressWidth = macWidth = stateWidth = devWidth = 0;
     };
-    RowPipeline pipeline(std::move(handlers));
+    cli::RowPipeline pipeline(std::move(handlers));
     const std::optional<NetlinkError> failure = socket.dumpNeighbours(static_cast<std::uint8_t>(family), pipeline);
     pipeline.finish();
     if (failure)
@@ -304,7 +304,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
     } else {
         char buffer[INET6_ADDRSTRLEN];
         for (std::size_t batch = 0; batch < pipeline.batches().size(); ++batch) {
-            const RowPipeline::Batch& rows = pipeline.batches()[batch];
+            const cli::RowPipeline::Batch& rows = pipeline.batches()[batch];
             const std::vector<cli::VendorRegistry::NameView>& views = vendorsOfBatches[batch];
             for (std::size_t row = 0; row < rows.size(); ++row) {
                 const Neighbour& neighbour = rows[row];

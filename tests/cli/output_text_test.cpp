@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -16,6 +17,62 @@ TEST(ValidUtf8Test, KeepsValidTextAndReplacesEachBadByte)
     EXPECT_EQ(cli::validUtf8("cut \xe2\x82"), "cut \xef\xbf\xbd\xef\xbf\xbd");
     EXPECT_EQ(cli::validUtf8("overlong \xc0\xaf"), "overlong \xef\xbf\xbd\xef\xbf\xbd");
     EXPECT_EQ(cli::validUtf8("surrogate \xed\xa0\x80"), "surrogate \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST(IsAsciiTest, LooksAtEveryByte)
+{
+    EXPECT_TRUE(cli::isAscii(""));
+    EXPECT_TRUE(cli::isAscii("Cisco Systems, Inc (twenty-odd bytes)"));
+    // A high byte at each place of a word and in the tail after the last whole word.
+    for (std::size_t at = 0; at < 19; ++at) {
+        std::string text(19, 'a');
+        text[at] = '\xe9';
+        EXPECT_FALSE(cli::isAscii(text)) << at;
+    }
+}
+
+// Whatever a stream got, read back.
+std::string written(std::FILE* sink)
+{
+    std::rewind(sink);
+    std::string text;
+    for (int c; (c = std::fgetc(sink)) != EOF;)
+        text.push_back(static_cast<char>(c));
+    // Writes may follow only after a seek.
+    std::fseek(sink, 0, SEEK_END);
+    return text;
+}
+
+TEST(OutputBufferTest, HeldOutputIsWrittenOnlyByTheBufferThatAdoptsIt)
+{
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    const std::string large(100000, 'x');
+    {
+        cli::OutputBuffer out(sink);
+        out.append("head\n");
+        {
+            cli::OutputBuffer held(sink);
+            held.hold();
+            held.append("thrown away");
+            held.flushIfLarge();
+            held.append(large);
+            held.flushIfLarge();
+            held.discard();
+            held.append(large);
+            held.flushIfLarge();
+            held.append("tail\n");
+            EXPECT_EQ(written(sink), "");
+            out.adopt(held);
+            cli::OutputBuffer dropped(sink);
+            dropped.hold();
+            dropped.append(large);
+            dropped.flushIfLarge();
+        }
+        EXPECT_TRUE(out.flush());
+    }
+    EXPECT_EQ(written(sink), "head\n" + large + "tail\n");
+    std::fclose(sink);
 }
 
 std::string rendered(const cli::TextTable& table)

@@ -1,10 +1,10 @@
 // Batches of a few thousand rows: few enough hand-overs to cost nothing, small enough that the
 // worker starts early and finishes soon after the dump.
-#include "cli/quistral/row_pipeline.h"
+#include "cli/common/row_pipeline.h"
 
 #include <utility>
 
-namespace quistral {
+namespace cli {
 namespace {
 
 constexpr std::size_t kBatchRows = 2048;
@@ -90,4 +90,4 @@ void RowPipeline::run()
     }
 }
 
-}  // namespace quistral
+}  // namespace cli

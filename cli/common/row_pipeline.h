@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace quistral {
+namespace cli {
 
 // The dump spends most of its time in the kernel, on this thread; whatever each row needs done
 // runs on the worker meanwhile, in the order the rows came.
@@ -51,4 +51,4 @@ private:
     std::thread worker_;
 };
 
-}  // namespace quistral
+}  // namespace cli
