@@ -11,7 +11,9 @@
 #include <deque>
 #include <cstdlib>
 #include <filesystem>
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -189,13 +191,29 @@ TEST(VendorRegistryTest, SearchAgreesWithAFullReadOnTheInstalledData)
     if (!std::filesystem::exists(directory + "/oui.csv"))
         GTEST_SKIP() << "no registry files in " << directory;
     std::vector<std::string> macs;
+    std::map<std::string, std::string> owners;  // MA-L assignment to organisation
     for (const char* name : {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"}) {
         std::ifstream file(directory + "/" + name, std::ios::binary);
         std::vector<std::string> assignments;
         std::deque<std::string> store;
         for (std::string line; std::getline(file, line);) {
-            if (const auto entry = cli::parseRegistryLine(line, store))
-                assignments.emplace_back(entry->assignment);
+            const auto entry = cli::parseRegistryLine(line, store);
+            if (!entry)
+                continue;
+            assignments.emplace_back(entry->assignment);
+            const std::string parent(entry->assignment.substr(0, 6));
+            if (entry->assignment.size() == 6) {
+                owners.emplace(parent, entry->organization);
+                continue;
+            }
+            // The rule the search stands on, for every finer block.
+            const auto owner = owners.find(parent);
+            if (owner != owners.end()) {
+                std::string lower = owner->second;
+                std::transform(lower.begin(), lower.end(), lower.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                EXPECT_EQ(lower, "ieee registration authority") << name << " " << entry->assignment;
+            }
         }
         ASSERT_FALSE(assignments.empty()) << name;
         constexpr std::size_t kSamples = 40;
