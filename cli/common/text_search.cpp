@@ -9,7 +9,14 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+// The header is C and returns C's _Bool, which clang's C++ does not know.
+#if defined(__clang__)
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace cli {

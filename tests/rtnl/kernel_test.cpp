@@ -286,7 +286,7 @@ TEST_F(RtnlKernelTest, NeighboursOfEveryStateMatchIp)
     // Every state is really there, as ip sees it.
     const auto fromIp = neighboursFromIp(scene.ns, "");
     for (const auto& [address, state] : scene.expected) {
-        const auto row = std::find_if(fromIp.begin(), fromIp.end(), [&](const NeighbourRow& r) { return r.dst == address; });
+        const auto row = std::find_if(fromIp.begin(), fromIp.end(), [&dst = address](const NeighbourRow& r) { return r.dst == dst; });
         ASSERT_NE(row, fromIp.end()) << address;
         EXPECT_EQ(row->state, std::vector<std::string>{state}) << address;
     }
