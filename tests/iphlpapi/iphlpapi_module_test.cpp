@@ -247,7 +247,7 @@ std::ostream& operator<<(std::ostream& out, const Adapter& a)
                << "\"";
 }
 
-struct LinkSpec {
+struct LinkToMake {
     std::string name;
     std::string mac;
     std::string kind;
@@ -277,11 +277,11 @@ AdapterList adaptersFromModule(const Module& module, const TestNamespace& ns)
     return list;
 }
 
-std::vector<Adapter> expectedAdapters(const TestNamespace& ns, const std::vector<LinkSpec>& links)
+std::vector<Adapter> expectedAdapters(const TestNamespace& ns, const std::vector<LinkToMake>& links)
 {
     InNamespace inside(ns);
     std::vector<Adapter> adapters;
-    for (const LinkSpec& link : links) {
+    for (const LinkToMake& link : links) {
         adapters.push_back(Adapter{link.name, link.mac, if_nametoindex(link.name.c_str()), MIB_IF_TYPE_ETHERNET,
                                    link.kind + " adapter " + link.name});
     }
@@ -298,9 +298,9 @@ TEST_F(IphlpapiModuleTest, NoAdaptersBesideLoopback)
 
 TEST_F(IphlpapiModuleTest, AdaptersAreTheLinksWithAddresses)
 {
-    const std::vector<LinkSpec> links = {
+    const std::vector<LinkToMake> links = {
         {"qa2", "02:00:5e:00:03:02", "veth"}, {"qa0", "02:00:5e:00:03:00", "veth"}, {"qa1", "02:00:5e:00:03:01", "veth"}};
-    for (const LinkSpec& link : links)
+    for (const LinkToMake& link : links)
         addLink(link.name, link.mac);
     ns.ip("link set lo up");
     ns.ip("link set qa1 up");  // one up, two down: down links count too
@@ -325,7 +325,7 @@ TEST_F(IphlpapiModuleTest, LinksWithoutHardwareAddressesAreNoAdapters)
 
 TEST_F(IphlpapiModuleTest, TwentyAdaptersFillSixteen)
 {
-    std::vector<LinkSpec> links;
+    std::vector<LinkToMake> links;
     std::vector<std::string> lines;
     for (int i = 0; i < 20; ++i) {
         char mac[18];

@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"len_5", false, 5, AF_INET, ws::WSAEFAULT, false},
                       AddressCase{"len_16", false, 16, AF_INET, ws::WSAEFAULT, false},
                       AddressCase{"len_negative", false, -4, AF_INET, ws::WSAEFAULT, false},
-                      AddressCase{"family_unspec", false, 4, 0, ws::WSAEAFNOSUPPORT, false},
+                      AddressCase{"family_unset", false, 4, 0, ws::WSAEAFNOSUPPORT, false},
                       AddressCase{"family_inet6", false, 4, 10, ws::WSAEAFNOSUPPORT, false},
                       AddressCase{"family_ipx", false, 4, 6, ws::WSAEAFNOSUPPORT, false}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -178,9 +178,19 @@ TEST_P(UnknownModule, HasNoPathAndDoesNotLoad)
 
 INSTANTIATE_TEST_SUITE_P(Names, UnknownModule,
                          ::testing::Values(nullptr, "", "iphlpapi", "iphlpapi.so", "iphlpapi.dll ",
-                                           " iphlpapi.dll", "./iphlpapi.dll", "/tmp/iphlpapi.dll",
+                                           " iphlpapi.dll", "./iphlpapi.dll",
                                            "../iphlpapi.dll", "wsock32.dll", "kernel32.dll", "libc.so.6",
                                            "iphlpapi.dll\n"));
+
+// An absolute path is refused even when a real module stands there.
+TEST(UnknownModule, AbsolutePathToAPlantedModuleDoesNotLoad)
+{
+    TempDir dir;
+    const fs::path planted = dir.path() / "iphlpapi.dll";
+    fs::copy_file(QN_REAL_MODULE, planted);
+    EXPECT_EQ(platform::modulePath(planted.c_str()), "");
+    EXPECT_EQ(LoadLibraryA(planted.c_str()), nullptr);
+}
 
 TEST(ModuleHandles, StrayHandlesAreRefused)
 {

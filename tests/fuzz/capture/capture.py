@@ -227,7 +227,7 @@ def capture(out):
     time.sleep(0.5)
 
     nl = Rtnl(ext_ack=False)
-    for family, label in ((AF_INET, "inet"), (AF_INET6, "inet6"), (AF_BRIDGE, "bridge"), (AF_UNSPEC, "unspec")):
+    for family, label in ((AF_INET, "inet"), (AF_INET6, "inet6"), (AF_BRIDGE, "bridge"), (AF_UNSPEC, "both")):
         corpus.reply(f"neigh-dump-{label}", nl.ask(RTM_GETNEIGH, NLM_F_DUMP, ndmsg(family)),
                      module_flags=0 if family == AF_INET else None)
     corpus.reply("neigh-dump-inet-small", nl.ask(RTM_GETNEIGH, NLM_F_DUMP, ndmsg(AF_INET)),
@@ -239,7 +239,7 @@ def capture(out):
     corpus.reply("link-dump-small", nl.ask(RTM_GETLINK, NLM_F_DUMP, ifinfomsg() + skip_stats),
                  module_flags=MODULE_ADAPTERS | MODULE_CALL_AGAIN | MODULE_RESTART_SCRIPT, module_size=2)
     corpus.reply("link-dump-stats", nl.ask(RTM_GETLINK, NLM_F_DUMP, ifinfomsg()))
-    for family, label in ((AF_INET, "inet"), (AF_INET6, "inet6"), (AF_UNSPEC, "unspec")):
+    for family, label in ((AF_INET, "inet"), (AF_INET6, "inet6"), (AF_UNSPEC, "both")):
         corpus.reply(f"addr-dump-{label}", nl.ask(RTM_GETADDR, NLM_F_DUMP, ifaddrmsg(family)))
     corpus.reply("route-dump-inet", nl.ask(RTM_GETROUTE, NLM_F_DUMP, rtmsg(AF_INET)))
 
