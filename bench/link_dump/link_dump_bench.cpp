@@ -1,9 +1,9 @@
 // Times GetAdaptersInfo against a bare libmnl link dump without statistics in the calling
 // process's namespace; run.sh sets the links up.
+#include "bench/support/bench_module.h"
 #include "bench/support/bench_rounds.h"
 #include "platform/iphlpapi/iphlpapi.h"
 
-#include <dlfcn.h>
 #include <libmnl/libmnl.h>
 #include <linux/if_link.h>
 #include <linux/rtnetlink.h>
@@ -88,16 +88,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [rounds] [module]\n", argv[0]);
         return 2;
     }
-    void* module = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "cannot load %s: %s\n", modulePath, dlerror());
+    const qnbench::BenchModule module(modulePath);
+    auto getAdaptersInfo = reinterpret_cast<PFNGETADAPTERSINFO>(module.entry("GetAdaptersInfo"));
+    if (!getAdaptersInfo)
         return 1;
-    }
-    auto getAdaptersInfo = reinterpret_cast<PFNGETADAPTERSINFO>(dlsym(module, "GetAdaptersInfo"));
-    if (!getAdaptersInfo) {
-        std::fprintf(stderr, "%s has no GetAdaptersInfo\n", modulePath);
-        return 1;
-    }
 
     std::vector<IP_ADAPTER_INFO> sixteen(16);
     std::vector<IP_ADAPTER_INFO> all(1024);
@@ -125,6 +119,5 @@ int main(int argc, char** argv)
     std::printf("room for all / bare dump      %6.2f\n", qnbench::median(qnbench::readerNamed(readers, kAll).times) / bare);
     std::printf("with statistics / without     %6.2f\n",
                 qnbench::median(qnbench::readerNamed(readers, kStatistics).times) / bare);
-    dlclose(module);
     return 0;
 }

@@ -1,9 +1,9 @@
 // Times GetIpNetTable's size probe plus fetch against a bare libmnl dump and `ip -4 neigh show`
 // in the calling process's namespace; run.sh sets the table up.
+#include "bench/support/bench_module.h"
 #include "bench/support/bench_rounds.h"
 #include "platform/iphlpapi/iphlpapi.h"
 
-#include <dlfcn.h>
 #include <libmnl/libmnl.h>
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
@@ -82,16 +82,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [rounds] [module]\n", argv[0]);
         return 2;
     }
-    void* module = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        std::fprintf(stderr, "cannot load %s: %s\n", modulePath, dlerror());
+    const qnbench::BenchModule module(modulePath);
+    auto getIpNetTable = reinterpret_cast<PFNGETIPNETTABLE>(module.entry("GetIpNetTable"));
+    if (!getIpNetTable)
         return 1;
-    }
-    auto getIpNetTable = reinterpret_cast<PFNGETIPNETTABLE>(dlsym(module, "GetIpNetTable"));
-    if (!getIpNetTable) {
-        std::fprintf(stderr, "%s has no GetIpNetTable\n", modulePath);
-        return 1;
-    }
 
     const char* const kModule = "GetIpNetTable probe+fetch";
     const char* const kBare = "bare libmnl dump";
@@ -118,6 +112,5 @@ int main(int argc, char** argv)
     const double ip = qnbench::median(qnbench::readerNamed(readers, kIp).times);
     std::printf("probe+fetch / bare dump     %6.2f  (target <= 1.15 at 100 000 rows)\n", moduleTime / bare);
     std::printf("probe+fetch / ip neigh show %6.2f\n", moduleTime / ip);
-    dlclose(module);
     return 0;
 }
