@@ -1,8 +1,8 @@
 // nembrin-cli's options through glibc's getopt_long.
 #include "cli/nembrin/options.h"
 
+#include "cli/common/common_options.h"
 #include "cli/common/host_input.h"
-#include "cli/common/option_errors.h"
 #include "cli/common/vendor_registry.h"
 
 #include <getopt.h>
@@ -11,13 +11,11 @@
 namespace nembrin {
 namespace {
 
-enum LongOnly { kVendorData = 256, kNoVendor };
-
 constexpr option kOptions[] = {
     {"all", no_argument, nullptr, 'a'},
     {"json", no_argument, nullptr, 'j'},
-    {"vendor-data", required_argument, nullptr, kVendorData},
-    {"no-vendor", no_argument, nullptr, kNoVendor},
+    {"vendor-data", required_argument, nullptr, cli::kVendorDataOption},
+    {"no-vendor", no_argument, nullptr, cli::kNoVendorOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -54,29 +52,11 @@ Parsed parseOptions(int argc, char** argv)
         case 'a':
             options.all = true;
             break;
-        case 'j':
-            options.json = true;
-            break;
-        case kVendorData:
-            options.vendorDirectory = optarg;
-            break;
-        case kNoVendor:
-            options.vendors = false;
-            break;
-        case 'h':
-            parsed.outcome = ParseOutcome::Help;
-            return parsed;
-        case 'V':
-            parsed.outcome = ParseOutcome::Version;
-            return parsed;
-        case ':':
-            parsed.outcome = ParseOutcome::Usage;
-            parsed.error = cli::missingValueMessage(argv);
-            return parsed;
         default:
-            parsed.outcome = ParseOutcome::Usage;
-            parsed.error = cli::badOptionMessage(argv);
-            return parsed;
+            parsed.outcome = cli::takeCommonOption(choice, argv, options, parsed.error);
+            if (parsed.outcome != ParseOutcome::Run)
+                return parsed;
+            break;
         }
     }
     if (optind < argc) {

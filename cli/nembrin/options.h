@@ -1,18 +1,17 @@
 // nembrin-cli's command line.
 #pragma once
 
+#include "cli/common/common_options.h"
+
 #include <string>
 
 namespace nembrin {
 
-struct Options {
+struct Options : cli::CommonOptions {
     bool all = false;
-    bool json = false;
-    bool vendors = true;
-    std::string vendorDirectory;
 };
 
-enum class ParseOutcome { Run, Help, Version, Usage };
+using cli::ParseOutcome;
 
 struct Parsed {
     ParseOutcome outcome = ParseOutcome::Run;

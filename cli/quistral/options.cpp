@@ -1,8 +1,8 @@
 // quistral-cli's options through glibc's getopt_long, which costs nothing at start-up.
 #include "cli/quistral/options.h"
 
+#include "cli/common/common_options.h"
 #include "cli/common/host_input.h"
-#include "cli/common/option_errors.h"
 #include "cli/common/vendor_registry.h"
 
 #include <getopt.h>
@@ -17,16 +17,14 @@
 namespace quistral {
 namespace {
 
-enum LongOnly { kVendorData = 256, kNoVendor };
-
 constexpr double kMaxTimeoutSeconds = 3600;
 
 constexpr option kOptions[] = {
     {"probe", no_argument, nullptr, 'p'},
     {"timeout", required_argument, nullptr, 't'},
     {"json", no_argument, nullptr, 'j'},
-    {"vendor-data", required_argument, nullptr, kVendorData},
-    {"no-vendor", no_argument, nullptr, kNoVendor},
+    {"vendor-data", required_argument, nullptr, cli::kVendorDataOption},
+    {"no-vendor", no_argument, nullptr, cli::kNoVendorOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -104,29 +102,11 @@ Parsed parseOptions(int argc, char** argv)
                 return parsed;
             }
             break;
-        case 'j':
-            options.json = true;
-            break;
-        case kVendorData:
-            options.vendorDirectory = optarg;
-            break;
-        case kNoVendor:
-            options.vendors = false;
-            break;
-        case 'h':
-            parsed.outcome = ParseOutcome::Help;
-            return parsed;
-        case 'V':
-            parsed.outcome = ParseOutcome::Version;
-            return parsed;
-        case ':':
-            parsed.outcome = ParseOutcome::Usage;
-            parsed.error = cli::missingValueMessage(argv);
-            return parsed;
         default:
-            parsed.outcome = ParseOutcome::Usage;
-            parsed.error = cli::badOptionMessage(argv);
-            return parsed;
+            parsed.outcome = cli::takeCommonOption(choice, argv, options, parsed.error);
+            if (parsed.outcome != ParseOutcome::Run)
+                return parsed;
+            break;
         }
     }
     for (int i = optind; i < argc; ++i)

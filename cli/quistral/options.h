@@ -1,23 +1,22 @@
 // quistral-cli's command line.
 #pragma once
 
+#include "cli/common/common_options.h"
+
 #include <chrono>
 #include <string>
 #include <vector>
 
 namespace quistral {
 
-struct Options {
+struct Options : cli::CommonOptions {
     int family = 0;  // AF_UNSPEC, AF_INET (-4) or AF_INET6 (-6)
     bool probe = false;
     std::chrono::milliseconds timeout{3000};
-    bool json = false;
-    bool vendors = true;
-    std::string vendorDirectory;
     std::vector<std::string> hosts;
 };
 
-enum class ParseOutcome { Run, Help, Version, Usage };
+using cli::ParseOutcome;
 
 struct Parsed {
     ParseOutcome outcome = ParseOutcome::Run;

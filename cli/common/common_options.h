@@ -1,0 +1,26 @@
+// The options both command-line tools take, and getopt_long's refusals, in one place.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+enum class ParseOutcome { Run, Help, Version, Usage };
+
+// -j/--json, --vendor-data DIR, --no-vendor; each tool's Options derive from it.
+struct CommonOptions {
+    bool json = false;
+    bool vendors = true;
+    std::string vendorDirectory;
+};
+
+// getopt_long values of the shared long-only options, for the tools' option tables.
+inline constexpr int kVendorDataOption = 256;
+inline constexpr int kNoVendorOption = 257;
+
+// Takes one getopt_long result (opterr 0, an optstring starting with ':') that is not the
+// tool's own: a shared option, --help, --version, or a refusal worded from argv[optind - 1] and
+// optopt. Returns the outcome; Run means go on parsing.
+[[nodiscard]] ParseOutcome takeCommonOption(int choice, char* const* argv, CommonOptions& options, std::string& error);
+
+}  // namespace cli
