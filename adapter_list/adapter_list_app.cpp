@@ -9,8 +9,6 @@ END_MESSAGE_MAP()
 
 CAdapterListApp::CAdapterListApp() = default;
 
-CAdapterListApp::~CAdapterListApp() = default;
-
 BOOL CAdapterListApp::InitInstance()
 {
     AfxEnableControlContainer();

@@ -6,7 +6,6 @@
 class CAdapterListApp : public CWinApp {
 public:
     CAdapterListApp();
-    ~CAdapterListApp() override;
 
     BOOL InitInstance() override;
 

@@ -11,8 +11,6 @@ END_MESSAGE_MAP()
 
 CAdapterListDlg::CAdapterListDlg(CWnd* pParent) : CMainDialogFrame(IDD_MAIN_DIALOG, pParent) {}
 
-CAdapterListDlg::~CAdapterListDlg() = default;
-
 void CAdapterListDlg::DoDataExchange(CDataExchange* pDX)
 {
     CMainDialogFrame::DoDataExchange(pDX);
@@ -26,9 +24,4 @@ BOOL CAdapterListDlg::OnInitDialog()
     InitFrame();
     (void)ListAdapterMacs();
     return TRUE;
-}
-
-void CAdapterListDlg::OnOK()
-{
-    CMainDialogFrame::OnOK();
 }

@@ -6,10 +6,7 @@
 class CAboutDlg : public CDialog {
 public:
     CAboutDlg();
-    ~CAboutDlg() override;
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-
     DECLARE_MESSAGE_MAP()
 };

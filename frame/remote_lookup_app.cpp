@@ -7,8 +7,6 @@
 
 CRemoteLookupApp::CRemoteLookupApp() = default;
 
-CRemoteLookupApp::~CRemoteLookupApp() = default;
-
 BEGIN_MESSAGE_MAP(CRemoteLookupApp, CWinApp)
     ON_COMMAND(ID_HELP, CWinApp::OnHelp)
 END_MESSAGE_MAP()

@@ -6,7 +6,6 @@
 class CRemoteLookupApp : public CWinApp {
 public:
     CRemoteLookupApp();
-    ~CRemoteLookupApp() override;
 
     BOOL InitInstance() override;
 

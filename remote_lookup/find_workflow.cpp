@@ -2,6 +2,7 @@
 #include "remote_lookup/remote_lookup_dlg.h"
 
 #include "platform/net/winsock.h"
+#include "remote_lookup/find_note.h"
 #include "res/quistral/quistral_resource.h"
 
 #include <cstring>
@@ -10,7 +11,6 @@ namespace {
 
 constexpr const char* kSearching = "Searching, Please wait...";
 constexpr const char* kNoMatch = "Sorry!,No matches found.\nPlease check your input information and try again.";
-constexpr const char* kFound = "Congratulations! I found something :)";
 constexpr const char* kEmptyHostName = "Please fill in name field with remote computers Host name.";
 constexpr const char* kBlankAddress = "Please fill in IP field with remote computers IP.";
 constexpr const char* kHostNotFound = "Host not found...";
@@ -86,6 +86,7 @@ void CRemoteLookupDlg::OnFindNow()
     }
     m_strMAC = GetMacAddress(m_strIP);
 
-    pNote->SetWindowText(kFound);
+    // An empty MAC field after the lookup's own boxes is no success to congratulate.
+    pNote->SetWindowText(remote_lookup::NoteAfterFind(m_strMAC.str()));
     UpdateData(FALSE);
 }

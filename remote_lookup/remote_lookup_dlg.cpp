@@ -8,8 +8,6 @@ CRemoteLookupDlg::CRemoteLookupDlg(CWnd* pParent)
 {
 }
 
-CRemoteLookupDlg::~CRemoteLookupDlg() = default;
-
 void CRemoteLookupDlg::DoDataExchange(CDataExchange* pDX)
 {
     CMainDialogFrame::DoDataExchange(pDX);
@@ -56,9 +54,4 @@ void CRemoteLookupDlg::OnByIp()
 // Enter presses "Find Now!", the default button; an IDOK command alone must not end the dialog.
 void CRemoteLookupDlg::OnOK()
 {
-}
-
-void CRemoteLookupDlg::OnCancel()
-{
-    CMainDialogFrame::OnCancel();
 }

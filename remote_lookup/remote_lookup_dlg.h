@@ -2,20 +2,17 @@
 #pragma once
 
 #include "frame/main_dialog_frame.h"
-#include "platform/iphlpapi/iphlpapi.h"
 #include "platform/ui/afx.h"
 
 class CRemoteLookupDlg : public CMainDialogFrame {
 public:
     explicit CRemoteLookupDlg(CWnd* pParent = nullptr);
-    ~CRemoteLookupDlg() override;
 
     BOOL OnInitDialog() override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void OnOK() override;
-    void OnCancel() override;
 
     void OnFindNow();
     void OnByHostName();
@@ -32,10 +29,6 @@ protected:
     CString m_strHost;
     CString m_strIP;
     CString m_strMAC;
-    // The query binds the module in its own scope and releases it there; these stay null, so
-    // that no member holds a released module or its entry point.
-    PFNGETIPNETTABLE m_pfnGetIpNetTable = nullptr;
-    HMODULE m_hIpHlpApi = nullptr;
 
     DECLARE_MESSAGE_MAP()
 };

@@ -236,9 +236,6 @@ void tst_ListAdapterMacs::walk()
     QCOMPARE(fake.adapterCalls, queried ? 1 : 0);
     if (queried)
         QCOMPARE(fake.adapterSizesIn, std::vector<ULONG>{kBufferBytes});
-    // The binding lived in the query; no member holds the released module or its entry point.
-    QCOMPARE(dlg.m_hIpHlpApi, HMODULE(nullptr));
-    QVERIFY(dlg.m_pfnGetAdaptersInfo == nullptr);
     dlg.DestroyWindow();
 }
 

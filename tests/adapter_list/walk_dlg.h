@@ -13,9 +13,7 @@ public:
     BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
 
     using CAdapterListDlg::ListAdapterMacs;
-    using CAdapterListDlg::m_hIpHlpApi;
     using CAdapterListDlg::m_lstAdapters;
-    using CAdapterListDlg::m_pfnGetAdaptersInfo;
 };
 
 // The lines of a list box, read back through the list box's own messages.

@@ -19,6 +19,9 @@ NOTE_INITIAL = ("Note: \n     -Remote machine must be ON while trying to find it
 NOTE_SEARCHING = "Searching, Please wait..."
 NOTE_FAILED = "Sorry!,No matches found.\nPlease check your input information and try again."
 NOTE_FOUND = "Congratulations! I found something :)"
+NOTE_NO_MAC = "No MAC address found.\nThe host has not talked to this machine lately, or it is behind a router."
+NOTE_OWN_ADDRESS = ("No MAC address: 127.0.0.1 is this machine itself.\n"
+                    "Nembrin lists the MAC addresses of this machine's adapters.")
 REFUSAL_PREFIX = "Can't return local MAC address! Use 'Nembrin' from '"
 REFUSAL_SUFFIX = "' instead."
 

@@ -8,7 +8,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as h  # noqa: E402
-from quistral_driver import Lan, Quistral, REFUSAL_PREFIX, REFUSAL_SUFFIX  # noqa: E402
+from quistral_driver import (NOTE_FOUND, NOTE_NO_MAC, NOTE_OWN_ADDRESS, REFUSAL_PREFIX,  # noqa: E402
+                             REFUSAL_SUFFIX, Lan, Quistral)
 
 NEIGHBOURS = [
     ("192.0.2.10", "02:1a:0b:ff:00:7e", "permanent"),
@@ -25,20 +26,22 @@ HOSTS = [
     "192.0.2.14 stale-host.example",
 ]
 
-# mode, input, expected (MAC, host, IP) as the result fields show them
+# mode, input, expected (MAC, host, IP) as the result fields show them, and the note
 CASES = [
-    ("name", "host-one.example", (h.mac_text("02:1a:0b:ff:00:7e"), "host-one.example", "192.0.2.10")),
+    ("name", "host-one.example", (h.mac_text("02:1a:0b:ff:00:7e"), "host-one.example", "192.0.2.10"), NOTE_FOUND),
     # The host field shows the reverse lookup's name, not the alias typed.
-    ("name", "files-alias", (h.mac_text("02:00:5e:0a:01:f0"), "host-two.example", "192.0.2.11")),
-    ("name", "stale-host.example", (h.mac_text("02:0c:0d:0e:0f:10"), "stale-host.example", "192.0.2.14")),
-    # Resolves, but the neighbour table has no row for it: a successful Find with an empty MAC.
-    ("name", "quiet-host.example", ("", "quiet-host.example", "192.0.2.12")),
+    ("name", "files-alias", (h.mac_text("02:00:5e:0a:01:f0"), "host-two.example", "192.0.2.11"), NOTE_FOUND),
+    ("name", "stale-host.example", (h.mac_text("02:0c:0d:0e:0f:10"), "stale-host.example", "192.0.2.14"),
+     NOTE_FOUND),
+    # A silent host: it resolves, but the neighbour table has no row for it.
+    ("name", "quiet-host.example", ("", "quiet-host.example", "192.0.2.12"), NOTE_NO_MAC),
+    ("ip", "192.0.2.12", ("", "quiet-host.example", "192.0.2.12"), NOTE_NO_MAC),
     # A row without a hardware address is no match.
-    ("name", "unanswered.example", ("", "unanswered.example", "192.0.2.13")),
-    ("ip", "192.0.2.10", (h.mac_text("02:1a:0b:ff:00:7e"), "host-one.example", "192.0.2.10")),
-    ("ip", "192.0.2.11", (h.mac_text("02:00:5e:0a:01:f0"), "host-two.example", "192.0.2.11")),
-    ("ip", "127.0.0.1", ("refusal", "localhost", "127.0.0.1")),
-    ("name", "localhost", ("refusal", "localhost", "127.0.0.1")),
+    ("name", "unanswered.example", ("", "unanswered.example", "192.0.2.13"), NOTE_NO_MAC),
+    ("ip", "192.0.2.10", (h.mac_text("02:1a:0b:ff:00:7e"), "host-one.example", "192.0.2.10"), NOTE_FOUND),
+    ("ip", "192.0.2.11", (h.mac_text("02:00:5e:0a:01:f0"), "host-two.example", "192.0.2.11"), NOTE_FOUND),
+    ("ip", "127.0.0.1", ("refusal", "localhost", "127.0.0.1"), NOTE_OWN_ADDRESS),
+    ("name", "localhost", ("refusal", "localhost", "127.0.0.1"), NOTE_OWN_ADDRESS),
 ]
 
 NOT_FOUND = ["no-such-host.example", "nameless"]
@@ -72,7 +75,7 @@ def body(args):
         a11y = h.A11y(stack, display, work)
         lan = Lan(stack, "qf", NEIGHBOURS, HOSTS)
 
-        for mode, text, expected in CASES:
+        for mode, text, expected, note in CASES:
             label = f"{mode} {text}"
             with h.contextlib.ExitStack() as case:
                 try:
@@ -84,11 +87,14 @@ def body(args):
                     h.check_equal(outcome[0], "results", f"{label}: outcome")
                     got = q.copy_results()
                     check_results(label, got, expected)
+                    h.check_equal(q.note(), note, f"{label}: the note")
                     edits = q.edits()
                     h.check(edits[-3:] == list(got),
                             f"{label}: the copied fields {got} differ from what the dialog holds {edits}")
                     if text == "host-one.example":
                         q.screenshot(shots, "quistral-found.png")
+                    elif text == "quiet-host.example":
+                        q.screenshot(shots, "quistral-no-mac.png")
                     q.close(label)
                     log_ok(label, got)
                 except h.Failure as e:

@@ -23,8 +23,6 @@ using qntest::FakeIpHelper;
 class LookupProbe : public CRemoteLookupDlg {
 public:
     using CRemoteLookupDlg::GetMacAddress;
-    using CRemoteLookupDlg::m_hIpHlpApi;
-    using CRemoteLookupDlg::m_pfnGetIpNetTable;
 };
 
 constexpr const char* kRefusal =
@@ -186,8 +184,7 @@ TEST_P(GetMacAddressTest, QueryReturnsResultAndReports)
     expectModuleUse(c);
 }
 
-// The member: the same result, each report as a box in its order, and no member left holding
-// the released module or its entry point.
+// The member: the same result, and each report as a box in its order.
 TEST_P(GetMacAddressTest, MessagesResultAndModule)
 {
     const LookupCase& c = GetParam();
@@ -201,8 +198,6 @@ TEST_P(GetMacAddressTest, MessagesResultAndModule)
     for (const auto& box : presenter.boxes)
         EXPECT_EQ(box.type & 0xF, UINT(MB_OK));
     expectModuleUse(c);
-    EXPECT_EQ(dlg.m_hIpHlpApi, nullptr);
-    EXPECT_EQ(dlg.m_pfnGetIpNetTable, nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GetMacAddressTest, testing::ValuesIn(kCases),
@@ -216,16 +211,11 @@ TEST_F(GetMacAddressTest, FetchAsksForTheSizeTheProbeReported)
     EXPECT_EQ(module.ipNetSizesIn, (std::vector<ULONG>{0, 4 + 3 * 24}));
 }
 
-TEST_F(GetMacAddressTest, LoopbackWritesNoMember)
+TEST_F(GetMacAddressTest, LoopbackAsksForNoEntryPoint)
 {
     module.rows = {kLoopbackRow};
     LookupProbe dlg;
-    const HMODULE hBefore = reinterpret_cast<HMODULE>(0x1234);
-    dlg.m_hIpHlpApi = hBefore;
-    dlg.m_pfnGetIpNetTable = nullptr;
     EXPECT_EQ(dlg.GetMacAddress(CString("127.0.0.1")).str(), kRefusal);
-    EXPECT_EQ(dlg.m_hIpHlpApi, hBefore);
-    EXPECT_EQ(dlg.m_pfnGetIpNetTable, nullptr);
     EXPECT_TRUE(module.symbolsAsked.empty());
 }
 

@@ -1,6 +1,7 @@
 // Quistral's dialog under the offscreen platform: opening state, the Find, modes, keys and ends.
 #include "remote_lookup/remote_lookup_dlg.h"
 
+#include "platform/net/message_text.h"
 #include "platform/ui/qt_window.h"
 #include "res/quistral/quistral_resource.h"
 #include "tests/support/net/fake_iphlpapi.h"
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -27,6 +29,14 @@ constexpr const char* kNote =
 constexpr const char* kSearching = "Searching, Please wait...";
 constexpr const char* kNoMatch = "Sorry!,No matches found.\nPlease check your input information and try again.";
 constexpr const char* kFound = "Congratulations! I found something :)";
+constexpr const char* kNoMac =
+    "No MAC address found.\nThe host has not talked to this machine lately, or it is behind a router.";
+constexpr const char* kOwnAddress =
+    "No MAC address: 127.0.0.1 is this machine itself.\nNembrin lists the MAC addresses of this machine's adapters.";
+constexpr const char* kUnableToLink = "Unable to link to module";
+constexpr const char* kNotSupported =
+    "This function is not supported on the operating system in use on the local system.";
+constexpr const char* kCannotWrite = "unable to write to memory.";
 constexpr const char* kHostNotFound = "Host not found...";
 constexpr const char* kRefusal =
     "Can't return local MAC address! Use 'Nembrin' from 'quistral-nembrin' instead.";
@@ -38,6 +48,56 @@ const Addr kMultiFirst = {10, 0, 0, 8};
 const Addr kFar = {10, 9, 9, 9};
 const Addr kPhantom = {10, 0, 0, 10};
 const Addr kLoopback = {127, 0, 0, 1};
+const Addr kSilent = {10, 0, 0, 11};
+
+// What the IP Helper module does in a Find, beyond answering from its rows.
+enum class Module { Answers, Missing, NoEntryPoint, ProbeNotSupported, ProbeInvalidParameter, FetchNotSupported,
+                    FetchInvalidParameter, FetchFails, ProbeFailsWithoutText };
+
+void script(qntest::FakeIpHelper& module, Module how)
+{
+    switch (how) {
+    case Module::Answers:
+        break;
+    case Module::Missing:
+        module.missingModule = true;
+        break;
+    case Module::NoEntryPoint:
+        module.missingGetIpNetTable = true;
+        break;
+    case Module::ProbeNotSupported:
+        module.ipNetStatus = {ERROR_NOT_SUPPORTED, ERROR_NOT_SUPPORTED};
+        break;
+    case Module::ProbeInvalidParameter:
+        module.ipNetStatus = {ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER};
+        break;
+    case Module::FetchNotSupported:
+        module.ipNetStatus = {std::nullopt, ERROR_NOT_SUPPORTED};
+        break;
+    case Module::FetchInvalidParameter:
+        module.ipNetStatus = {std::nullopt, ERROR_INVALID_PARAMETER};
+        break;
+    case Module::FetchFails:
+        module.ipNetStatus = {std::nullopt, ERROR_NETLINK_IO};
+        break;
+    case Module::ProbeFailsWithoutText:
+        module.ipNetStatus = {DWORD(0x2000FFFF)};
+        break;
+    }
+}
+
+// The system's text for a status, as the lookup's box shows it.
+QString systemText(DWORD code)
+{
+    char* text = nullptr;
+    const DWORD n = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+        code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&text), 0, nullptr);
+    const QString s = n != 0 && text != nullptr ? QString::fromUtf8(text) : QString();
+    if (text != nullptr)
+        LocalFree(text);
+    return s;
+}
 
 Addr parseAddress(const QString& text)
 {
@@ -130,6 +190,8 @@ private slots:
     void checkedButtonAgainMovesFocusBack();
     void resultEditsAreFocusableSelectableReadOnly();
     void controlsFollowTheTemplate();
+    void notesFitTheNoteArea_data();
+    void notesFitTheNoteArea();
 
 private:
     CString text(int id) const;
@@ -174,12 +236,15 @@ void tst_RemoteLookupDlg::init()
     resolver->names["phantom"] = qntest::FakeResolver::host("phantom", {kPhantom});
     resolver->addresses[kPhantom] = none;
     resolver->names["noaddress"] = qntest::FakeResolver::host("noaddress", {});
+    resolver->addHost("silent", kSilent);
 
     module->rows = {
         qntest::FakeIpHelper::row("10.0.0.1", {0x02, 0, 0, 0, 0, 0x01}),
         qntest::FakeIpHelper::row("10.0.0.5", {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa0}),
         qntest::FakeIpHelper::row("10.0.0.6", {0x00, 0x1b, 0x21, 0x0a, 0x9f, 0xa6}),
         qntest::FakeIpHelper::row("10.0.0.8", {0xde, 0xad, 0xbe, 0xef, 0x00, 0x08}),
+        // A neighbour that was asked for and never answered.
+        qntest::FakeIpHelper::row("10.0.0.11", {0, 0, 0, 0, 0, 0}, 1, MIB_IPNET_TYPE_INVALID, 0),
     };
 
     app = std::make_unique<CWinApp>();
@@ -310,7 +375,7 @@ void tst_RemoteLookupDlg::find_data()
     QTest::addColumn<bool>("ipMode");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("ipBefore");  // what the IP result field shows before the Find
-    QTest::addColumn<bool>("moduleMissing");
+    QTest::addColumn<int>("moduleDoes");    // a Module
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QString>("note");
     QTest::addColumn<QString>("host");
@@ -319,40 +384,63 @@ void tst_RemoteLookupDlg::find_data()
 
     const QString mac5 = "00 - 1b - 21 - 0a - 9f - a0";
     const QStringList none;
+    const int answers = int(Module::Answers);
     QTest::addRow("forward then reverse: reverse name shown")
-        << false << "alpha" << "" << false << none << kFound << "alpha.example.lan" << "10.0.0.5" << mac5;
+        << false << "alpha" << "" << answers << none << kFound << "alpha.example.lan" << "10.0.0.5" << mac5;
     QTest::addRow("several addresses: the first is reversed")
-        << false << "multi" << "" << false << none << kFound << "multi-first.example.lan" << "10.0.0.8"
+        << false << "multi" << "" << answers << none << kFound << "multi-first.example.lan" << "10.0.0.8"
         << "de - ad - be - ef - 00 - 08";
     QTest::addRow("reverse not found after forward success")
-        << false << "beta" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+        << false << "beta" << "" << answers << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
     QTest::addRow("forward not found")
-        << false << "nosuchhost" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+        << false << "nosuchhost" << "" << answers << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
     QTest::addRow("forward other error")
-        << false << "gamma" << "" << false << QStringList{"Error #11002"} << kNoMatch << "" << "" << "";
+        << false << "gamma" << "" << answers << QStringList{"Error #11002"} << kNoMatch << "" << "" << "";
     QTest::addRow("reverse other error")
-        << false << "delta" << "" << false << QStringList{"Error #11003"} << kNoMatch << "" << "" << "";
+        << false << "delta" << "" << answers << QStringList{"Error #11003"} << kNoMatch << "" << "" << "";
     QTest::addRow("forward gives no record and no error")
-        << false << "ghost" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+        << false << "ghost" << "" << answers << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
     QTest::addRow("reverse gives no record and no error")
-        << false << "phantom" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
-    QTest::addRow("loopback name ends as a success")
-        << false << "localhost" << "" << false << none << kFound << "localhost" << "127.0.0.1" << kRefusal;
-    QTest::addRow("no neighbour row: empty mac")
-        << false << "far" << "" << false << none << kFound << "far" << "10.9.9.9" << "";
+        << false << "phantom" << "" << answers << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
     QTest::addRow("record without address keeps the shown ip")
-        << false << "noaddress" << "10.0.0.5" << false << none << kFound << "noaddress" << "10.0.0.5" << mac5;
-    QTest::addRow("module missing: its message, then success")
-        << false << "alpha" << "" << true << QStringList{"Unable to link to module"} << kFound << "alpha.example.lan"
-        << "10.0.0.5" << "";
+        << false << "noaddress" << "10.0.0.5" << answers << none << kFound << "noaddress" << "10.0.0.5" << mac5;
     QTest::addRow("ip mode success")
-        << true << "10.0.0.5" << "" << false << none << kFound << "alpha.example.lan" << "10.0.0.5" << mac5;
+        << true << "10.0.0.5" << "" << answers << none << kFound << "alpha.example.lan" << "10.0.0.5" << mac5;
     QTest::addRow("ip mode not found")
-        << true << "10.0.0.6" << "" << false << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
+        << true << "10.0.0.6" << "" << answers << QStringList{kHostNotFound} << kNoMatch << "" << "" << "";
     QTest::addRow("ip mode other error")
-        << true << "10.0.0.7" << "" << false << QStringList{"Error #11003"} << kNoMatch << "" << "" << "";
-    QTest::addRow("ip mode loopback ends as a success")
-        << true << "127.0.0.1" << "" << false << none << kFound << "localhost" << "127.0.0.1" << kRefusal;
+        << true << "10.0.0.7" << "" << answers << QStringList{"Error #11003"} << kNoMatch << "" << "" << "";
+
+    // The name resolved but no MAC came back: the note says so, whatever the reason.
+    QTest::addRow("no neighbour row")
+        << false << "far" << "" << answers << none << kNoMac << "far" << "10.9.9.9" << "";
+    QTest::addRow("ip mode no neighbour row")
+        << true << "10.9.9.9" << "" << answers << none << kNoMac << "far" << "10.9.9.9" << "";
+    QTest::addRow("row without an address")
+        << false << "silent" << "" << answers << none << kNoMac << "silent" << "10.0.0.11" << "";
+    const struct {
+        const char* tag;
+        Module does;
+        QStringList messages;
+    } failures[] = {
+        {"module missing", Module::Missing, {kUnableToLink}},
+        {"entry point missing", Module::NoEntryPoint, {kUnableToLink}},
+        {"not supported", Module::ProbeNotSupported, {kNotSupported, kNotSupported}},
+        {"invalid parameter", Module::ProbeInvalidParameter, {kCannotWrite, kCannotWrite}},
+        {"fetch not supported", Module::FetchNotSupported, {kNotSupported}},
+        {"fetch invalid parameter", Module::FetchInvalidParameter, {kCannotWrite}},
+        {"fetch fails", Module::FetchFails, {systemText(ERROR_NETLINK_IO)}},
+        {"probe fails without a text", Module::ProbeFailsWithoutText, {}},
+    };
+    for (const auto& f : failures)
+        QTest::addRow("%s: its boxes, then no mac", f.tag)
+            << false << "alpha" << "" << int(f.does) << f.messages << kNoMac << "alpha.example.lan" << "10.0.0.5"
+            << "";
+
+    QTest::addRow("loopback name")
+        << false << "localhost" << "" << answers << none << kOwnAddress << "localhost" << "127.0.0.1" << kRefusal;
+    QTest::addRow("ip mode loopback")
+        << true << "127.0.0.1" << "" << answers << none << kOwnAddress << "localhost" << "127.0.0.1" << kRefusal;
 }
 
 void tst_RemoteLookupDlg::find()
@@ -360,14 +448,14 @@ void tst_RemoteLookupDlg::find()
     QFETCH(bool, ipMode);
     QFETCH(QString, input);
     QFETCH(QString, ipBefore);
-    QFETCH(bool, moduleMissing);
+    QFETCH(int, moduleDoes);
     QFETCH(QStringList, messages);
     QFETCH(QString, note);
     QFETCH(QString, host);
     QFETCH(QString, ip);
     QFETCH(QString, mac);
 
-    module->missingModule = moduleMissing;
+    script(*module, Module(moduleDoes));
     setText(IDC_IP_EDIT, ipBefore.toUtf8().constData());
     if (ipMode) {
         click(IDC_BY_IP);
@@ -656,6 +744,48 @@ void tst_RemoteLookupDlg::controlsFollowTheTemplate()
         }
     }
     QCOMPARE(dlg->GetDlgItem(IDC_IPADDRESS)->GetStyle() & ~WS_DISABLED, DWORD(WS_CHILD | WS_VISIBLE | WS_TABSTOP));
+}
+
+void tst_RemoteLookupDlg::notesFitTheNoteArea_data()
+{
+    QTest::addColumn<QString>("note");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    const char* const notes[] = {kSearching, kNoMatch, kFound, kNoMac, kOwnAddress};
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"})
+        for (int points : {6, 8, 10, 12, 16, 24})
+            for (const char* note : notes)
+                QTest::addRow("%s %d pt: %.20s", family, points, note) << QString(note) << family << points;
+}
+
+// Dialog units follow the font, so a text that fits at one size should fit at all; rounding
+// and hinting decide the rest, so each size is measured as the note draws it.
+void tst_RemoteLookupDlg::notesFitTheNoteArea()
+{
+    QFETCH(QString, note);
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    const DialogTemplate* tpl = AfxFindDialogTemplate(IDD_MAIN_DIALOG);
+    QVERIFY(tpl != nullptr);
+    QFont font = platform::ui::dialogFont(tpl->font);
+    font.setFamily(family);
+    font.setPointSize(points);
+    int baseX = 0, baseY = 0;
+    platform::ui::dialogBaseUnits(font, baseX, baseY);
+
+    const auto noteControl = std::find_if(tpl->controls.begin(), tpl->controls.end(),
+                                           [](const DialogControl& c) { return c.id == IDC_NOTE; });
+    QVERIFY(noteControl != tpl->controls.end());
+    // Inside the static edge, one pixel each side.
+    const QRect area = qntest::dialogRectToPixels(QRect(0, 0, noteControl->cx, noteControl->cy), baseX, baseY)
+                           .adjusted(1, 1, -1, -1);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic;
+    const QRect needed = QFontMetrics(font).boundingRect(area, flags, note);
+    QVERIFY2(area.contains(needed), qPrintable(QStringLiteral("needs %1 x %2 of %3 x %4 pixels")
+                                                   .arg(needed.width())
+                                                   .arg(needed.height())
+                                                   .arg(area.width())
+                                                   .arg(area.height())));
 }
 
 QTEST_MAIN(tst_RemoteLookupDlg)
