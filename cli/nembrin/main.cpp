@@ -1,5 +1,6 @@
 // nembrin-cli: this machine's network adapters and their MAC addresses.
 #include "cli/common/output_buffer.h"
+#include "cli/common/standard_streams.h"
 #include "cli/common/vendor_registry.h"
 #include "cli/common/vendor_text.h"
 #include "cli/nembrin/adapter_output.h"
@@ -33,18 +34,14 @@ bool wantsVendor(const nembrin::Adapter& adapter)
            && !adapter.link.address.allZero();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const nembrin::Parsed parsed = nembrin::parseOptions(argc, argv);
     switch (parsed.outcome) {
     case nembrin::ParseOutcome::Help:
-        std::fputs(nembrin::usageText(), stdout);
-        return kListed;
+        return cli::writeStandardOutput(kProgram, nembrin::usageText()) ? kListed : kFailure;
     case nembrin::ParseOutcome::Version:
-        std::fputs("nembrin-cli " QN_VERSION "\n", stdout);
-        return kListed;
+        return cli::writeStandardOutput(kProgram, "nembrin-cli " QN_VERSION "\n") ? kListed : kFailure;
     case nembrin::ParseOutcome::Usage:
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, parsed.error.c_str(),
                      kProgram);
@@ -85,4 +82,14 @@ int main(int argc, char** argv)
     const bool anyAdapter = std::any_of(adapters.begin(), adapters.end(),
                                         [](const nembrin::Adapter& adapter) { return platform::rtnl::isAdapter(adapter.link); });
     return anyAdapter ? kListed : kNone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any socket or file is opened, so that none of them becomes stdout or stderr.
+    if (!cli::guardStandardDescriptors())
+        return kFailure;
+    return cli::statusAfterMessages(run(argc, argv));
 }

@@ -1,5 +1,6 @@
 // quistral-cli: the MAC address of hosts on the local network, from the kernel's neighbour table.
 #include "cli/common/output_buffer.h"
+#include "cli/common/standard_streams.h"
 #include "cli/common/vendor_registry.h"
 #include "cli/common/vendor_text.h"
 #include "cli/quistral/answer_output.h"
@@ -36,18 +37,14 @@ int finish(cli::OutputBuffer& out, int status)
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
     switch (parsed.outcome) {
     case quistral::ParseOutcome::Help:
-        std::fputs(quistral::usageText(), stdout);
-        return kAllFound;
+        return cli::writeStandardOutput(kProgram, quistral::usageText()) ? kAllFound : kFailure;
     case quistral::ParseOutcome::Version:
-        std::fputs("quistral-cli " QN_VERSION "\n", stdout);
-        return kAllFound;
+        return cli::writeStandardOutput(kProgram, "quistral-cli " QN_VERSION "\n") ? kAllFound : kFailure;
     case quistral::ParseOutcome::Usage:
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, parsed.error.c_str(),
                      kProgram);
@@ -94,4 +91,14 @@ int main(int argc, char** argv)
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
     return finish(out, status);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any socket or file is opened, so that none of them becomes stdout or stderr.
+    if (!cli::guardStandardDescriptors())
+        return kFailure;
+    return cli::statusAfterMessages(run(argc, argv));
 }

@@ -1,0 +1,48 @@
+// Closed standard descriptors reopened so that writes to them fail instead of reaching a socket.
+#include "cli/common/standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace cli {
+
+bool guardStandardDescriptors()
+{
+    static constexpr int kModes[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        // The lowest free descriptor is this one: those below it are open already.
+        const int opened = open("/dev/null", kModes[fd] | O_NOFOLLOW);
+        if (opened != fd) {
+            if (opened != -1)
+                close(opened);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeStandardOutput(const char* program, const char* text)
+{
+    errno = 0;
+    const bool written = std::fputs(text, stdout) >= 0;
+    int err = errno;
+    if (std::fflush(stdout) == 0 && written && !std::ferror(stdout))
+        return true;
+    if (err == 0)
+        err = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "%s: cannot write the output: %s\n", program, std::strerror(err));
+    return false;
+}
+
+int statusAfterMessages(int status)
+{
+    return std::ferror(stderr) ? 2 : status;
+}
+
+}  // namespace cli
