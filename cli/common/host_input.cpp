@@ -65,24 +65,4 @@ std::optional<std::string> hostInputProblem(std::string_view text)
     return std::nullopt;
 }
 
-std::string printable(std::string_view text, std::size_t limit)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string shown;
-    const bool cut = text.size() > limit;
-    for (char c : text.substr(0, limit)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isControl(byte) || c == '\\') {
-            shown += "\\x";
-            shown.push_back(kHex[byte >> 4]);
-            shown.push_back(kHex[byte & 0x0f]);
-        } else {
-            shown.push_back(c);
-        }
-    }
-    if (cut)
-        shown += "...";
-    return shown;
-}
-
 }  // namespace cli

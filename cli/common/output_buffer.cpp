@@ -1,6 +1,8 @@
 // Buffered standard output and the UTF-8 repair that JSON output needs for names from files.
 #include "cli/common/output_buffer.h"
 
+#include "cli/common/utf8.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -10,44 +12,6 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
-
-// Length of the valid UTF-8 sequence at the start of text, 0 when it is not one.
-std::size_t sequenceLength(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length;
-    unsigned char low = 0x80;
-    unsigned char high = 0xbf;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        if (lead == 0xe0)
-            low = 0xa0;
-        if (lead == 0xed)
-            high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        if (lead == 0xf0)
-            low = 0x90;
-        if (lead == 0xf4)
-            high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (text.size() < length)
-        return 0;
-    if (byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xbf)
-            return 0;
-    }
-    return length;
-}
 
 }  // namespace
 
@@ -126,7 +90,7 @@ std::string validUtf8(std::string_view text)
     std::string valid;
     valid.reserve(text.size());
     while (!text.empty()) {
-        const std::size_t length = sequenceLength(text);
+        const std::size_t length = utf8SequenceLength(text);
         if (length == 0) {
             valid += "\xef\xbf\xbd";
             text.remove_prefix(1);

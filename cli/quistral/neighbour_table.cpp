@@ -137,15 +137,6 @@ struct MacText {
     std::size_t used = 0;
 };
 
-// Vendor names come from a file; only those with control bytes need rewriting for a terminal.
-bool needsQuoting(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f || c == '\\';
-    });
-}
-
 }  // namespace
 
 std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& socket, int family, bool json,
@@ -338,7 +329,8 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
                 }
                 if (!note.empty()) {
                     pad(line, cli::displayWidth(dev), devWidth);
-                    if (!vendor.plain && needsQuoting(note))
+                    // Vendor names come from a file; few need rewriting for a terminal.
+                    if (!vendor.plain && cli::needsEscaping(note))
                         line.add(cli::printable(note, 256));
                     else
                         line.add(note);

@@ -1,4 +1,4 @@
-// HOST arguments that are told apart before any lookup, and the quoting of untrusted text.
+// HOST arguments that are told apart before any lookup.
 #include "cli/common/host_input.h"
 
 #include <gtest/gtest.h>
@@ -36,14 +36,5 @@ INSTANTIATE_TEST_SUITE_P(
         InputCase{"fe80::1%n", std::nullopt},
         InputCase{"50%off", "contains a format directive (%o)"}, InputCase{"100%", std::nullopt},
         InputCase{"a%zb", std::nullopt}));
-
-TEST(PrintableTest, ShowsControlBytesAndCutsLongText)
-{
-    EXPECT_EQ(cli::printable("plain.host"), "plain.host");
-    EXPECT_EQ(cli::printable("a\x1b[2Jb"), "a\\x1b[2Jb");
-    EXPECT_EQ(cli::printable("back\\slash"), "back\\x5cslash");
-    EXPECT_EQ(cli::printable(std::string(70, 'x'), 64), std::string(64, 'x') + "...");
-    EXPECT_EQ(cli::printable(std::string("nul\0byte", 8)), "nul\\x00byte");
-}
 
 }  // namespace
