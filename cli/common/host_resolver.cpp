@@ -1,14 +1,14 @@
 // The system resolver, called directly: the command-line tools have no socket-layer seam.
 #include "cli/common/host_resolver.h"
 
-#include <net/if.h>
+#include "cli/common/host_literal.h"
+
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -51,37 +51,21 @@ std::string resolverError(int status, int err)
 
 }  // namespace
 
-std::optional<HostAddress> parseLiteral(const std::string& host)
-{
-    const std::size_t percent = host.find('%');
-    std::optional<IpAddress> address = IpAddress::parse(std::string_view(host).substr(0, percent));
-    if (!address)
-        return std::nullopt;
-    HostAddress literal{*address, 0};
-    if (percent == std::string::npos)
-        return literal;
-    if (address->family != AF_INET6)
-        return std::nullopt;
-    // The zone is an interface name or number, as getaddrinfo takes it.
-    const std::string zone = host.substr(percent + 1);
-    literal.scope = if_nametoindex(zone.c_str());
-    if (literal.scope == 0 && !zone.empty() && zone.find_first_not_of("0123456789") == std::string::npos)
-        literal.scope = static_cast<std::uint32_t>(std::strtoul(zone.c_str(), nullptr, 10));
-    if (literal.scope == 0)
-        return std::nullopt;
-    return literal;
-}
-
 Resolution resolveHost(const std::string& host, int family)
 {
     Resolution resolution;
     // A literal never reaches the resolver, which would read its configuration for nothing.
-    if (std::optional<HostAddress> literal = parseLiteral(host)) {
-        if (family != AF_UNSPEC && literal->address.family != family)
+    const HostLiteral literal = parseHostLiteral(host);
+    if (literal.kind == HostLiteral::Kind::Refused) {
+        resolution.error = literal.error;
+        return resolution;
+    }
+    if (literal.kind == HostLiteral::Kind::Address) {
+        if (family != AF_UNSPEC && literal.address.address.family != family)
             resolution.error = family == AF_INET ? "is an IPv6 address, but -4 asks for IPv4 only"
                                                  : "is an IPv4 address, but -6 asks for IPv6 only";
         else
-            resolution.addresses.push_back(*literal);
+            resolution.addresses.push_back(literal.address);
         return resolution;
     }
     addrinfo hints{};

@@ -16,6 +16,16 @@ BAD_HOSTS = [
     ("%08x.%08x", "format directive (%08x)"),
 ]
 
+# Numeric forms that only inet_aton reads, and zones that name no interface: refused before any
+# lookup, with what they would have meant.
+REFUSED_LITERALS = [
+    ("010.1.1.1", "not an address in dotted-decimal form: it would mean 8.1.1.1"),
+    ("0x7f.1", "not an address in dotted-decimal form: it would mean 127.0.0.1"),
+    ("0", "not an address in dotted-decimal form: it would mean 0.0.0.0"),
+    ("fe80::1%4294967297", "the zone '4294967297' names no interface of this machine"),
+    ("fe80::1%nosuchif0", "the zone 'nosuchif0' names no interface of this machine"),
+]
+
 
 def run(binary, *args):
     return subprocess.run([binary, *args], capture_output=True, text=True, errors="replace")
@@ -59,6 +69,12 @@ def body(_stack, args):
         answers = json.loads(p.stdout)
         check_equal(answers, [{"query": host, "error": answers[0]["error"]}], f"JSON for {host[:20]!r}")
         check(reason in answers[0]["error"], f"JSON error: {answers[0]['error']!r}")
+
+    for host, reason in REFUSED_LITERALS:
+        p = run(q, "--no-vendor", host)
+        check_equal((p.returncode, p.stdout, p.stderr), (1, "", f"quistral-cli: {host}: {reason}\n"), f"HOST {host}")
+        p = run(q, "--no-vendor", "-j", host)
+        check_equal(json.loads(p.stdout), [{"query": host, "error": reason}], f"JSON for {host}")
 
     p = run(q, "--no-vendor", "-j", "%n", "", "%x")
     check_equal([a["query"] for a in json.loads(p.stdout)], ["%n", "", "%x"], "every bad HOST answered")
