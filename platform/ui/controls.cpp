@@ -2,6 +2,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/ui/accessibility.h"
+#include "platform/ui/edit_text_validator.h"
 #include "platform/ui/group_box_control.h"
 #include "platform/ui/ip_address_control.h"
 #include "platform/ui/qt_window.h"
@@ -355,6 +356,7 @@ std::unique_ptr<HWND__> createControl(HWND dialog, const DialogControl& control,
     }
     case Kind::Edit: {
         auto* edit = new QLineEdit(parent);
+        edit->setValidator(new EditTextValidator(edit));
         edit->setReadOnly(control.style & ES_READONLY);
         edit->setFrame((control.style & WS_BORDER) || (control.exStyle & WS_EX_CLIENTEDGE));
         QObject::connect(edit, &QLineEdit::textChanged, edit, [h] { notifyParent(h, EN_CHANGE); });

@@ -156,6 +156,42 @@ private slots:
         QCOMPARE(qobject_cast<QLineEdit*>(qntest::control(dlg, IDC_T_NAME))->selectedText(), QString("bc"));
     }
 
+    void pastedTextEndsAtItsFirstNul_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        const QChar nul(0);
+        QTest::addRow("a name and a NUL") << "" << 0 << QString("printer") + nul + ".lan" << "printer";
+        QTest::addRow("into the middle") << "ab" << 1 << QString("x") + nul + "y" << "axb";
+        QTest::addRow("a NUL first") << "host" << 4 << nul + QString("evil") << "host";
+        QTest::addRow("two NULs") << "" << 0 << QString("a") + nul + "b" + nul + "c" << "a";
+        QTest::addRow("no NUL") << "" << 0 << "peer.lan" << "peer.lan";
+    }
+
+    void pastedTextEndsAtItsFirstNul()
+    {
+        QFETCH(QString, before);
+        QFETCH(int, cursor);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        CTestDlg dlg;
+        QVERIFY(dlg.Create());
+        CWnd* name = dlg.GetDlgItem(IDC_T_NAME);
+        name->SetWindowText(before.toStdString().c_str());
+        name->SetFocus();
+        auto* edit = qobject_cast<QLineEdit*>(qntest::control(dlg, IDC_T_NAME));
+        edit->setCursorPosition(cursor);
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        // What is shown is what the dialog reads.
+        QCOMPARE(edit->text(), after);
+        QCOMPARE(name->GetWindowTextLength(), int(after.size()));
+        QVERIFY(dlg.UpdateData(TRUE));
+        QCOMPARE(QString::fromStdString(dlg.m_strName.str()), after);
+    }
+
     void controlTextsAreTheTemplateTexts_data()
     {
         QTest::addColumn<int>("id");
