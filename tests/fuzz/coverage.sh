@@ -1,5 +1,5 @@
 #!/bin/sh
-# Reports line and branch coverage of the netlink sources over the corpus that a fuzz-coverage build's tests replayed.
+# Reports line and branch coverage of the netlink and command-line sources over the corpus that a fuzz-coverage build's tests replayed.
 set -eu
 build=${1:?usage: coverage.sh BUILD_DIR [llvm-cov report options...]}
 shift
@@ -16,4 +16,4 @@ for harness in "$build"/bin/*_fuzzer; do
     if [ -z "$objects" ]; then objects="$harness"; else objects="$objects -object $harness"; fi
 done
 # shellcheck disable=SC2086
-llvm-cov-14 report -instr-profile="$build/fuzz.profdata" $objects "$@" "$source_dir/platform"
+llvm-cov-14 report -instr-profile="$build/fuzz.profdata" $objects "$@" "$source_dir/platform" "$source_dir/cli"
