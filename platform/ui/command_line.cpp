@@ -1,6 +1,7 @@
 // The programs' own command line and the display check, answered before the toolkit starts.
 #include "platform/ui/command_line.h"
 
+#include "platform/ui/program_arguments.h"
 #include "platform/ui/qt_window.h"
 #include "platform/ui/resources.h"
 
@@ -21,53 +22,10 @@ bool isSet(const char* value)
     return value != nullptr && *value != '\0';
 }
 
-std::string versionString(const ResourceModule& resources, std::string_view key)
-{
-    if (resources.version == nullptr)
-        return {};
-    for (const VersionString& entry : resources.version->strings)
-        if (entry.key != nullptr && entry.value != nullptr && key == entry.key)
-            return entry.value;
-    return {};
-}
-
-std::string productName(const ResourceModule& resources)
-{
-    std::string name = versionString(resources, "InternalName");
-    if (name.empty() && resources.name != nullptr)
-        name = resources.name;
-    return name;
-}
-
-std::string productVersion(const ResourceModule& resources)
-{
-    if (resources.version == nullptr)
-        return "unknown";
-    const WORD* v = resources.version->productVersion;
-    return std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
-           std::to_string(v[3]);
-}
-
 void printNoDisplay(std::FILE* stream, const char* program, const std::string& reason)
 {
     std::fprintf(stream, "%s: cannot open a display: %s; for a terminal use %s-cli\n", program, reason.c_str(),
                  program);
-}
-
-void printUsage(std::FILE* stream, const char* program)
-{
-    std::fprintf(stream, "Usage: %s [--help | --version]\n", program);
-}
-
-void printHelp(std::FILE* stream, const char* program, const std::string& name)
-{
-    printUsage(stream, program);
-    std::fprintf(stream,
-                 "Opens %s's dialog on the desktop. For a terminal, use %s-cli.\n"
-                 "\n"
-                 "  --help     print this help and exit\n"
-                 "  --version  print the version and exit\n",
-                 name.c_str(), program);
 }
 
 // What the guard holds back while the toolkit starts.
@@ -111,23 +69,12 @@ std::optional<int> answerBeforeStart(int argc, const char* const* argv, const ch
                                      const ResourceModule& resources, const DisplayEnvironment& environment,
                                      std::FILE* out, std::FILE* err)
 {
-    if (argc > 1) {
-        const std::string_view argument = argv[1] != nullptr ? argv[1] : "";
-        if (argc == 2 && argument == "--help") {
-            printHelp(out, program, productName(resources));
-            return 0;
-        }
-        if (argc == 2 && argument == "--version") {
-            std::fprintf(out, "%s %s\n", productName(resources).c_str(), productVersion(resources).c_str());
-            return 0;
-        }
-        if (argc > 2 && (argument == "--help" || argument == "--version"))
-            std::fprintf(err, "%s: %s takes no further arguments\n", program, argv[1]);
-        else
-            std::fprintf(err, "%s: unknown argument '%s'\n", program, argv[1] != nullptr ? argv[1] : "");
-        printUsage(err, program);
-        std::fprintf(err, "Try '%s --help' for more.\n", program);
-        return 2;
+    const std::string terminalTool = std::string(program) + "-cli";
+    if (const std::optional<ArgumentAnswer> answer =
+            answerArguments(argc, argv, program, resources, terminalTool.c_str())) {
+        std::fputs(answer->out.c_str(), out);
+        std::fputs(answer->err.c_str(), err);
+        return answer->status;
     }
     // Without any of these the toolkit aborts; a person at a terminal deserves a sentence instead.
     if (!isSet(environment.display) && !isSet(environment.waylandDisplay) && !isSet(environment.qpaPlatform)) {

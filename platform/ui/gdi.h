@@ -25,7 +25,9 @@ private:
     CWnd* m_pWnd;
 };
 
-BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon);
+#if !defined(_WIN32)
+BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon);  // the system declares its own
+#endif
 // Icon of the current resource module by ordinal; shared, never destroyed. Null when missing.
 HICON AfxLoadIcon(UINT nIDResource);
 

@@ -3,6 +3,14 @@
 
 #include "platform/windef.h"
 
+#if defined(_WIN32)
+// The system headers declare the messages, styles and calls; these few are the framework's own.
+inline constexpr int IDC_STATIC = -1;
+inline constexpr UINT ID_HELP = 0xE146;
+inline constexpr WORD LANG_EN_US = 0x0409;
+inline constexpr WORD LANG_FA_IR = 0x0429;
+#else
+
 using INT_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 
@@ -172,3 +180,5 @@ inline constexpr WORD LANG_EN_US = 0x0409;
 inline constexpr WORD LANG_FA_IR = 0x0429;
 
 int GetSystemMetrics(int nIndex);
+
+#endif  // _WIN32

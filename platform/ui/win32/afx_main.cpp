@@ -1,0 +1,10 @@
+// The programs' entry point on Win32: their own command line, then the framework.
+#include "platform/ui/command_line.h"
+#include "platform/ui/winapp.h"
+
+int main(int argc, char** argv)
+{
+    if (const auto status = platform::ui::answerBeforeStart(argc, argv))
+        return *status;
+    return AfxWinMain(argc, argv);
+}

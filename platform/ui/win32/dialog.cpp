@@ -1,0 +1,252 @@
+// CDialog on Win32: template dialogs run by the system's dialog manager, our message maps reached
+// through the window procedure we put in front of it, and dialog data exchange.
+#include "platform/ui/dialog.h"
+
+#include "platform/ui/gdi.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/win32/win32_window.h"
+#include "platform/ui/winapp.h"
+
+#include <unordered_map>
+
+using namespace platform::ui::win32;
+
+namespace {
+
+struct ExchangeFailed {};
+
+// What the dialog procedure needs while the system builds a dialog.
+struct Creation {
+    CDialog* dialog;
+    const DialogTemplate* tpl;
+    HWND owner;
+};
+
+std::unordered_map<HWND, WNDPROC> g_originalProcs;  // dialogs whose window procedure is ours
+
+HWND controlOf(CDataExchange* pDX, int nIDC)
+{
+    CWnd* control = pDX->m_pDlgWnd ? pDX->m_pDlgWnd->GetDlgItem(nIDC) : nullptr;
+    if (!control || !control->m_hWnd) {
+        AfxMessageBox("Internal application error.");
+        pDX->Fail();
+    }
+    return control->m_hWnd;
+}
+
+BOOL CALLBACK collectChild(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(child);
+    return TRUE;
+}
+
+void detachChildren(HWND dialog)
+{
+    std::vector<HWND> children;
+    EnumChildWindows(dialog, &collectChild, reinterpret_cast<LPARAM>(&children));
+    for (HWND child : children)
+        detachWnd(child);
+}
+
+LRESULT CALLBACK framedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY)
+        detachChildren(hwnd);
+    if (message == WM_ICONERASEBKGND)
+        recordPaint({platform::ui::PaintOp::Kind::EraseIconBackground, hwnd, reinterpret_cast<HDC>(wParam)});
+    CWnd* wnd = attachedWnd(hwnd);
+    const LRESULT result = wnd ? wnd->WindowProc(message, wParam, lParam) : callDefault(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        const auto at = g_originalProcs.find(hwnd);
+        if (at != g_originalProcs.end()) {
+            SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(at->second));
+            g_originalProcs.erase(at);
+        }
+        detachWnd(hwnd);
+        dropDeadTemporaries();
+    }
+    return result;
+}
+
+void setTemplateIcons(HWND hwnd, const DialogTemplate& tpl)
+{
+    for (const DialogControl& control : tpl.controls) {
+        if ((control.style & SS_TYPEMASK) != SS_ICON || std::string_view(control.windowClass) != WC_STATIC)
+            continue;
+        if (HICON icon = AfxLoadIcon(control.iconId))
+            SendDlgItemMessageW(hwnd, control.id, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    }
+}
+
+HWND ownerFor(CDialog* dialog, CWnd* parent)
+{
+    if (parent && parent->m_hWnd)
+        return GetAncestor(parent->m_hWnd, GA_ROOT);
+    CWnd* main = AfxGetMainWnd();
+    if (main && main != dialog && main->m_hWnd)
+        return GetAncestor(main->m_hWnd, GA_ROOT);
+    return nullptr;
+}
+
+}  // namespace
+
+namespace platform::ui::win32 {
+
+LRESULT callDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const auto at = g_originalProcs.find(hwnd);
+    const WNDPROC proc = at != g_originalProcs.end()
+                             ? at->second
+                             : reinterpret_cast<WNDPROC>(GetWindowLongPtrW(hwnd, GWLP_WNDPROC));
+    return CallWindowProcW(proc, hwnd, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam)
+{
+    if (message != WM_INITDIALOG)
+        return FALSE;  // the dialog manager's default processing
+    const Creation& creation = *reinterpret_cast<const Creation*>(lParam);
+    CDialog* dialog = creation.dialog;
+    attachWnd(hwnd, dialog);
+    g_originalProcs[hwnd] =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&framedProc)));
+    setTemplateIcons(hwnd, *creation.tpl);
+
+    RECT before{};
+    GetWindowRect(hwnd, &before);
+    const BOOL focusFirst = dialog->OnInitDialog();
+    if (!IsWindow(hwnd))
+        return FALSE;
+    // A dialog that OnInitDialog left hidden and unmoved is placed by the framework.
+    RECT after{};
+    GetWindowRect(hwnd, &after);
+    if (!IsWindowVisible(hwnd) && before.left == after.left && before.top == after.top)
+        centreDialog(hwnd, *creation.tpl, creation.owner);
+    return focusFirst;
+}
+
+}  // namespace platform::ui::win32
+
+void CDataExchange::Fail()
+{
+    throw ExchangeFailed{};
+}
+
+void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
+{
+    HWND control = controlOf(pDX, nIDC);
+    if (pDX->m_bSaveAndValidate) {
+        value = CString(windowText(control));
+    } else if (windowText(control) != value.str()) {
+        setWindowText(control, value.GetString());
+    }
+}
+
+void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
+{
+    if (rControl.m_hWnd)
+        return;
+    HWND control = controlOf(pDX, nIDC);
+    if (!rControl.Attach(control)) {
+        AfxMessageBox("Internal application error.");
+        pDX->Fail();
+    }
+}
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_COMMAND(IDOK, OnOK)
+    ON_COMMAND(IDCANCEL, OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
+    : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd)
+{
+}
+
+CDialog::~CDialog()
+{
+    if (m_hWnd && IsWindow(m_hWnd))
+        ::DestroyWindow(m_hWnd);
+    m_hWnd = nullptr;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    m_nModalResult = -1;
+    const DialogTemplate* tpl = AfxFindDialogTemplate(m_nIDTemplate);
+    if (!tpl)
+        return -1;
+    registerCommonControls();
+    const std::vector<DWORD> bytes = buildDialogTemplate(*tpl);
+    Creation creation{this, tpl, ownerFor(this, m_pParentWnd)};
+    const INT_PTR result = DialogBoxIndirectParamW(instance(), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
+                                                   creation.owner, &dialogProc, reinterpret_cast<LPARAM>(&creation));
+    m_hWnd = nullptr;
+    if (result == -1)
+        return -1;
+    m_nModalResult = int(result);
+    return result;
+}
+
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
+{
+    if (m_hWnd)
+        return FALSE;
+    if (nIDTemplate)
+        m_nIDTemplate = nIDTemplate;
+    if (pParentWnd)
+        m_pParentWnd = pParentWnd;
+    m_nModalResult = -1;
+    const DialogTemplate* tpl = AfxFindDialogTemplate(m_nIDTemplate);
+    if (!tpl)
+        return FALSE;
+    registerCommonControls();
+    const std::vector<DWORD> bytes = buildDialogTemplate(*tpl);
+    Creation creation{this, tpl, ownerFor(this, m_pParentWnd)};
+    HWND hwnd = CreateDialogIndirectParamW(instance(), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), creation.owner,
+                                           &dialogProc, reinterpret_cast<LPARAM>(&creation));
+    return hwnd && m_hWnd == hwnd ? TRUE : FALSE;
+}
+
+void CDialog::EndDialog(int nResult)
+{
+    m_nModalResult = nResult;
+    if (m_hWnd)
+        ::EndDialog(m_hWnd, nResult);
+}
+
+BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+{
+    if (!m_hWnd)
+        return FALSE;
+    CDataExchange dx(this, bSaveAndValidate);
+    try {
+        DoDataExchange(&dx);
+    } catch (const ExchangeFailed&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    if (!UpdateData(FALSE)) {
+        EndDialog(-1);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
