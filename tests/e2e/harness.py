@@ -273,9 +273,8 @@ class Netns:
 
     def _remove(self):
         run(["ip", "netns", "del", self.name], check_rc=False)
+        # Only our own folder: /etc/netns is shared with every other test making its own in it.
         shutil.rmtree(self.etc, ignore_errors=True)
-        with contextlib.suppress(OSError):
-            os.rmdir("/etc/netns")
 
     def ip(self, *args):
         return run(["ip", "-n", self.name, *args])
@@ -385,7 +384,20 @@ class A11y:
                         pass
                 return None
             name = wait_until(app_name, timeout, f"process {pid} on the accessibility bus")
-            return self._node(bus, name, "/org/a11y/atspi/accessible/root")
+            # Qt's bridge joins the bus before it registers its root object, and drops the objects
+            # of a window that closes while they are read: read again until a whole tree answers.
+            errors = []
+
+            def whole_tree():
+                try:
+                    return self._node(bus, name, "/org/a11y/atspi/accessible/root")
+                except dbus.DBusException as e:
+                    errors[:] = [e]
+                    return None
+            try:
+                return wait_until(whole_tree, timeout, f"the accessible tree of process {pid}")
+            except Failure as e:
+                raise Failure(f"{e}: {errors[0] if errors else ''}") from None
         finally:
             bus.close()
 

@@ -71,7 +71,7 @@ def body(args):
                     program = h.Program(case, display, host, paths["nembrin"], work, extra_env=a11y.program_env)
                     if box_expected:
                         box = program.window("nembrin", 15)
-                        h.check(program.display.windows(program.pid, "^Nembrin$") == [],
+                        h.check(program.display.windows(program.pid, "Nembrin") == [],
                                 f"{label}: the dialog is visible before the message box is closed")
                         boxes = [n for n in h.walk(a11y.tree(program.pid))
                                  if n["role"] in ("alert", "alert message", "dialog") and n["name"] == "nembrin"]
@@ -80,6 +80,7 @@ def body(args):
                         h.check(any("16" in t for t in texts), f"{label}: message box texts {texts}")
                         display.screenshot(os.path.join(shots, "nembrin-overflow-box.png"), box)
                         display.keys(box, "Return")
+                        h.wait_until(lambda: box not in program.visible_windows(), 5, "the message box to close")
                     window = program.window("Nembrin", 15)
                     tree = a11y.tree(program.pid)
                     dialogs = [n for n in h.walk(tree) if n["name"] == "Nembrin" and n["role"] in ("dialog", "filler", "frame")]
