@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Configures the project in scratch build trees: without tests it needs neither GoogleTest nor Qt Test
-# and defines no test target; benchmarks come only when asked for.
+# and defines no test target; benchmarks come only when asked for; a plain configure with the other
+# generator and the default prefix installs as the presets and the Debian packages do.
 # Usage: build_options_test.sh <cmake> <ctest> <generator> <source dir>
 set -euo pipefail
 
 cmake=$1 ctest=$2 generator=$3 source=$4
+codemodel=$(dirname "$0")/codemodel.py
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# configure <dir> <options...>: configures quietly; the log stays in the scratch folder.
+# configure <dir> <options...>: configures quietly, with CMake's file API asked for the targets and
+# install rules, which read the same under every generator; the log stays in the scratch folder.
 configure() {
   local dir=$1; shift
+  python3 "$codemodel" query "$work/$dir"
   "$cmake" -S "$source" -B "$work/$dir" -G "$generator" "$@" >"$work/$dir.log" 2>&1
 }
-targets() { "$cmake" --build "$work/$1" --target help | sed -n 's/^\([A-Za-z0-9_.-]*\):.*/\1/p'; }
+targets() { python3 "$codemodel" targets "$work/$1"; }
 
 # Made unfindable, the test frameworks and X11 (only the start-up benchmark links it) cannot be used.
 without_test_tools=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON
@@ -62,5 +66,15 @@ else
   fail "configuring with QN_BUILD_BENCHMARKS=ON failed"
 fi
 
+# Plain, as anyone configures: the other generator, the default prefix.
+if [ "$generator" = Ninja ]; then other="Unix Makefiles"; else other=Ninja; fi
+if generator=$other configure plain; then
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+  python3 "$codemodel" layout "$work/plain" "$multiarch" || fail "a plain $other configure installs elsewhere"
+else
+  cat "$work/plain.log"
+  fail "a plain configure with $other failed"
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "build options: tests and benchmarks switch on and off"
+echo "build options: tests and benchmarks switch on and off; a plain $other configure installs as the presets do"

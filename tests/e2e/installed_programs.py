@@ -28,7 +28,7 @@ def body(args):
         if args.from_package:
             h.require_root(["cpack", "dpkg-deb", "dpkg-shlibdeps"])
             try:
-                deb = deb_package.build(args.build_dir, os.path.join(work, "out"))
+                deb = deb_package.build(args.build_dir, os.path.join(work, "out"))[deb_package.GUI]
                 prefix = os.path.join(deb_package.unpack(deb, os.path.join(work, "root")), "usr")
             except RuntimeError as e:
                 raise h.Failure(str(e))

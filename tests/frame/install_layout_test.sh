@@ -50,6 +50,11 @@ done
 
 module="$prefix/$libdir/$project/iphlpapi.so"
 [ -f "$module" ] || fail "IP Helper module not installed at ${module#"$prefix"/}"
+# The programs' pages name the module of this install, not of the prefix the build was configured with.
+for program in quistral nembrin; do
+  page="$prefix/$datadir/man/man1/$program.1.gz"
+  [ -f "$page" ] && { gzip -dc "$page" | sed 's/\\&//g' | grep -qF "$module"; } || fail "$program.1 does not name $module"
+done
 
 # Only the programs' own files: no headers or static libraries of the seams.
 [ ! -e "$prefix/include" ] || fail "headers installed under include/"

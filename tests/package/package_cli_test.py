@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs both command-line tools from the unpacked Debian package in network namespaces of the test's
-own: they start, read the kernel, and name vendors from registry files in the ieee-data format."""
+"""Runs both command-line tools from their Debian package, installed into a dpkg root of the test's
+own that holds nothing of Qt, in network namespaces of the test's own: they start, read the kernel,
+and name vendors from registry files in the ieee-data format; then the package is purged."""
 
 import argparse
 import json
@@ -11,42 +12,43 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deb_package  # noqa: E402
+import dpkg_sandbox  # noqa: E402
 import harness as h  # noqa: E402
+import registry_fixture  # noqa: E402
 
 VENDOR = "Package Test Vendor, Inc."
 OWN_MAC = "ac:de:48:00:00:01"         # the test link's address, under the vendor's prefix
 NEIGHBOUR = ("198.51.100.9", "ac:de:48:12:34:56")
 LOCAL_MAC = "02:00:5e:00:00:02"        # locally administered: no vendor
-REGISTRY_HEADER = "Registry,Assignment,Organization Name,Organization Address\n"
 
 
-def registry(work):
-    """The four registry files, with the vendor's 24-bit prefix in the MA-L one."""
-    folder = os.path.join(work, "ieee-data")
-    os.makedirs(folder)
-    for name in ["oui.csv", "mam.csv", "oui36.csv", "iab.csv"]:
-        with open(os.path.join(folder, name), "w") as f:
-            f.write(REGISTRY_HEADER)
-            if name == "oui.csv":
-                f.write(f'MA-L,ACDE48,"{VENDOR}","1 Test Road, Testville"\n')
-    return folder
+def purge(sandbox, failures):
+    """Purging the package leaves the sandbox as empty as it found it."""
+    status, said = sandbox.dpkg("--purge", deb_package.CLI)
+    left = sorted(sandbox.files())
+    if status != 0 or left:
+        failures.append(f"dpkg --purge {deb_package.CLI} ({status}) left {left}: {said.strip()}")
 
 
 def body(args):
     def run(stack, failures):
-        h.require_root(["ip", "cpack", "dpkg-deb"])
+        h.require_root(["ip", "cpack", "dpkg", "dpkg-deb"])
         work = h.scratch_dir(stack, "package-cli")
         try:
-            deb = deb_package.build(args.build_dir, os.path.join(work, "out"))
-            root = deb_package.unpack(deb, os.path.join(work, "root"))
+            deb = deb_package.build(args.build_dir, os.path.join(work, "out"))[deb_package.CLI]
+            sandbox = dpkg_sandbox.Sandbox(work, [deb_package.field(deb, "Depends")])
         except RuntimeError as e:
             raise h.Failure(str(e))
+        h.check(not any(dpkg_sandbox.is_qt(p) for p in sandbox.packages), f"Qt in the closure {sandbox.packages}")
+        status, said = sandbox.dpkg("-i", deb)
+        h.check(status == 0, f"dpkg -i {os.path.basename(deb)} failed ({status}): {said.strip()}")
+        stack.callback(purge, sandbox, failures)
         version = deb_package.cache_value(args.build_dir, "CMAKE_PROJECT_VERSION")
-        quistral_cli = os.path.join(root, "usr/bin/quistral-cli")
-        nembrin_cli = os.path.join(root, "usr/bin/nembrin-cli")
+        quistral_cli = sandbox.path("usr/bin/quistral-cli")
+        nembrin_cli = sandbox.path("usr/bin/nembrin-cli")
         for tool in (quistral_cli, nembrin_cli):
-            h.require_file(tool, f"{os.path.basename(tool)} in the package")
-        data = registry(work)
+            h.require_file(tool, f"{os.path.basename(tool)} installed from the package")
+        data = registry_fixture.write(os.path.join(work, "ieee-data"), VENDOR, "ACDE48")
 
         here = h.Netns(stack, "pkgcli")
         peer = h.Netns(stack, "pkgpeer")

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
-"""Builds the Debian package, checks its fields, files and lintian's verdict, and runs the programs
-from the unpacked package with Qt's offscreen platform."""
+"""Builds both Debian packages and checks their fields, files, maintainer scripts and lintian's
+verdict; installs each into a dpkg root of the test's own whose database holds only what the
+package depends on, runs the programs from there (the dialog programs with Qt's offscreen
+platform), follows the command-line package's trigger on the registry folder, and removes and
+purges both."""
 
 import argparse
 import glob
@@ -17,10 +20,17 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import deb_package  # noqa: E402
+import dpkg_sandbox  # noqa: E402
+import registry_fixture  # noqa: E402
 
+GUI, CLI = deb_package.GUI, deb_package.CLI
 PROGRAMS = ["quistral", "nembrin"]
 CLI_TOOLS = ["quistral-cli", "nembrin-cli"]
 ICON_SIZES = [16, 32, 48, 64, 128, 256]
+# Where each shell looks for the completions of a command.
+COMPLETIONS = ["usr/share/bash-completion/completions/{}", "usr/share/zsh/vendor-completions/_{}",
+               "usr/share/fish/vendor_completions.d/{}.fish"]
+VENDOR_CACHE = "var/cache/quistral-nembrin"
 COPYRIGHT_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 failures = []
@@ -49,53 +59,79 @@ def png_size(path):
     return struct.unpack(">II", head[16:24])
 
 
-def check_fields(deb, version, arch):
-    field = lambda name: run(["dpkg-deb", "-f", deb, name]).stdout.strip()  # noqa: E731
-    check(os.path.basename(deb) == f"quistral-nembrin_{version}_{arch}.deb", f"package file name {deb}")
-    check(field("Package") == "quistral-nembrin", f"Package: {field('Package')}")
-    check(field("Version") == version, f"Version: {field('Version')}")
-    check(field("Architecture") == arch, f"Architecture: {field('Architecture')}")
-    depends = [d.split("(")[0].strip() for d in field("Depends").split(",")]
-    # Found by shlibdeps from what the programs link, and the platform plugins that nothing links.
-    for needed in ["qt6-qpa-plugins", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libmnl0", "libc6"]:
-        check(needed in depends, f"Depends lacks {needed}: {field('Depends')}")
-    recommends = [r.strip() for r in field("Recommends").split(",")]
-    check(sorted(recommends) == ["ieee-data", "qt6-wayland"], f"Recommends: {field('Recommends')}")
-    print(f"fields: Depends: {field('Depends')}; Recommends: {field('Recommends')}")
+def check_fields(debs, version, arch):
+    # What each package must depend on, and all that it recommends.
+    wanted = {
+        GUI: (["qt6-qpa-plugins", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libmnl0", "libc6"], ["qt6-wayland"]),
+        CLI: (["libc6", "libmnl0"], ["ieee-data"]),
+    }
+    for package, deb in sorted(debs.items()):
+        field = lambda name: deb_package.field(deb, name)  # noqa: E731
+        check(os.path.basename(deb) == f"{package}_{version}_{arch}.deb", f"package file name {deb}")
+        for name, value in [("Package", package), ("Version", version), ("Architecture", arch),
+                            ("Source", GUI), ("Section", "net")]:
+            check(field(name) == value, f"{package}: {name}: {field(name)!r}, not {value!r}")
+        depends = deb_package.relation_names(field("Depends"))
+        needed, recommended = wanted[package]
+        if package == CLI:
+            # The command-line tools link the C++ runtime in: libc and libmnl are all they load.
+            check(sorted(depends) == sorted(needed), f"{package}: Depends: {field('Depends')}")
+        for name in needed:
+            check(name in depends, f"{package}: Depends lacks {name}: {field('Depends')}")
+        check(sorted(deb_package.relation_names(field("Recommends"))) == recommended,
+              f"{package}: Recommends: {field('Recommends')}")
+        synopsis = field("Description").splitlines()[0]
+        print(f"fields of {package}: Depends: {field('Depends')}; Recommends: {field('Recommends')}; "
+              f"Description: {synopsis}")
 
 
-def expected_files(root, multiarch, binaries):
-    files = {f"usr/bin/{b}" for b in binaries}
-    files |= {f"usr/share/man/man1/{b}.1.gz" for b in binaries}
-    files.add(f"usr/lib/{multiarch}/quistral-nembrin/iphlpapi.so")
-    files |= {"usr/share/doc/quistral-nembrin/copyright", "usr/share/doc/quistral-nembrin/changelog.gz"}
-    for p in PROGRAMS:
-        files.add(f"usr/share/applications/{p}.desktop")
-        files.add(f"usr/share/metainfo/org.example.{p}.metainfo.xml")
-        files.add(f"usr/share/icons/hicolor/scalable/apps/{p}.svg")
-        files |= {f"usr/share/icons/hicolor/{n}x{n}/apps/{p}.png" for n in ICON_SIZES}
+def completions(found):
+    """The completion files for both command-line tools, when the tree builds any."""
+    every = {c.format(tool) for c in COMPLETIONS for tool in CLI_TOOLS}
+    return every if every & found else set()
+
+
+def expected_files(package, multiarch, found):
+    if package == GUI:
+        files = {f"usr/bin/{p}" for p in PROGRAMS} | {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
+        files.add(f"usr/lib/{multiarch}/quistral-nembrin/iphlpapi.so")
+        for p in PROGRAMS:
+            files.add(f"usr/share/applications/{p}.desktop")
+            files.add(f"usr/share/metainfo/org.example.{p}.metainfo.xml")
+            files.add(f"usr/share/icons/hicolor/scalable/apps/{p}.svg")
+            files |= {f"usr/share/icons/hicolor/{n}x{n}/apps/{p}.png" for n in ICON_SIZES}
+    else:
+        files = {f"usr/bin/{t}" for t in CLI_TOOLS} | {f"usr/share/man/man1/{t}.1.gz" for t in CLI_TOOLS}
+        files |= completions(found)
+    files |= {f"usr/share/doc/{package}/copyright", f"usr/share/doc/{package}/changelog.gz"}
     return files
 
 
-def check_files(root, multiarch, source_dir, version):
+def tree_files(root):
     found = set()
     for directory, _, names in os.walk(root):
         for n in names:
             found.add(os.path.relpath(os.path.join(directory, n), root))
-    binaries = sorted(os.listdir(os.path.join(root, "usr/bin"))) if os.path.isdir(os.path.join(root, "usr/bin")) else []
-    for b in PROGRAMS:
-        check(b in binaries, f"usr/bin/{b} missing")
-    want = expected_files(root, multiarch, binaries)
-    for missing in sorted(want - found):
-        fail(f"not in the package: {missing}")
-    for extra in sorted(found - want):
-        fail(f"unexpected in the package: {extra}")
+    return found
 
-    for p in PROGRAMS:
-        for n in ICON_SIZES:
-            icon = os.path.join(root, f"usr/share/icons/hicolor/{n}x{n}/apps/{p}.png")
-            if os.path.exists(icon):
-                check(png_size(icon) == (n, n), f"{p} {n}x{n} icon is {png_size(icon)}")
+
+def check_files(package, root, multiarch, source_dir, version):
+    found = tree_files(root)
+    want = expected_files(package, multiarch, found)
+    for missing in sorted(want - found):
+        fail(f"not in {package}: {missing}")
+    for extra in sorted(found - want):
+        fail(f"unexpected in {package}: {extra}")
+    if package == CLI:
+        shells = completions(found)
+        print(f"{package}: completions {'for bash, zsh and fish' if shells else 'not built by this tree'}")
+
+    if package == GUI:
+        for p in PROGRAMS:
+            for n in ICON_SIZES:
+                icon = os.path.join(root, f"usr/share/icons/hicolor/{n}x{n}/apps/{p}.png")
+                if os.path.exists(icon):
+                    check(png_size(icon) == (n, n), f"{p} {n}x{n} icon is {png_size(icon)}")
 
     # Every ELF file is stripped of its symbols and debug information.
     for rel in sorted(found):
@@ -104,14 +140,47 @@ def check_files(root, multiarch, source_dir, version):
         if kind.startswith("ELF"):
             check(", stripped" in kind, f"{rel} is not stripped: {kind.strip()}")
 
-    copyright_file = os.path.join(root, "usr/share/doc/quistral-nembrin/copyright")
+    copyright_file = os.path.join(root, f"usr/share/doc/{package}/copyright")
     if os.path.exists(copyright_file):
         check_copyright(open(copyright_file).read(), open(os.path.join(source_dir, "LICENSE")).read())
-    changelog = os.path.join(root, "usr/share/doc/quistral-nembrin/changelog.gz")
+    changelog = os.path.join(root, f"usr/share/doc/{package}/changelog.gz")
     if os.path.exists(changelog):
         head = gzip.open(changelog, "rt").readline()
-        check(head.startswith(f"quistral-nembrin ({version}) "), f"changelog starts with {head!r}")
-    return binaries
+        check(head.startswith(f"quistral-nembrin ({version}) "), f"{package}: changelog starts with {head!r}")
+    return found
+
+
+def check_manual_paths(roots):
+    """The manual pages name the paths of the packages, whatever prefix the build was configured
+    with: every file they name under /usr/lib or /usr/share/applications is in one of the packages."""
+    held = set().union(*(tree_files(root) for root in roots.values()))
+    named = 0
+    for package, root in sorted(roots.items()):
+        for page in sorted(f for f in tree_files(root) if f.startswith("usr/share/man/")):
+            # roff's escapes: \& after a full stop, \- for a hyphen.
+            text = gzip.open(os.path.join(root, page), "rt").read().replace("\\&", "").replace("\\-", "-")
+            marks = re.findall(r"@[A-Z_]+@", text)
+            check(not marks, f"{page} holds unfilled names: {marks}")
+            for path in re.findall(r"/usr(?:/[A-Za-z0-9_.+-]+)+", text):
+                if path.startswith(("/usr/lib/", "/usr/share/applications/")):
+                    named += 1
+                    check(path[1:] in held, f"{page} names {path}, which neither package holds")
+            check("/usr/local/" not in text, f"{page} names a path under /usr/local")
+    check(named >= len(PROGRAMS) * 2, f"the manual pages name only {named} installed files")
+
+
+def check_control(debs, work):
+    """The dialog package has no maintainer scripts; the command-line one follows the registry
+    folder with a trigger; neither calls ldconfig, which a module outside the library path needs not."""
+    members = {p: deb_package.control_files(deb, os.path.join(work, f"control-{p}")) for p, deb in debs.items()}
+    check(sorted(members[GUI]) == ["control", "md5sums"], f"{GUI}: control members {sorted(members[GUI])}")
+    check(sorted(members[CLI]) == ["control", "md5sums", "postinst", "postrm", "triggers"],
+          f"{CLI}: control members {sorted(members[CLI])}")
+    check(members[CLI].get("triggers", "").split("\n") == ["interest-noawait /usr/share/ieee-data", ""],
+          f"{CLI}: triggers {members[CLI].get('triggers')!r}")
+    for package, files in sorted(members.items()):
+        for name, text in sorted(files.items()):
+            check(name == "md5sums" or "ldconfig" not in text, f"{package}: {name} calls ldconfig")
 
 
 def check_copyright(text, license_text):
@@ -134,11 +203,11 @@ def check_copyright(text, license_text):
     check(got == want, "copyright: licence text differs from LICENSE")
 
 
-def check_lintian(deb, work):
+def check_lintian(debs, work):
     # Lintian leaves folders (mldbm-elf-*) in its temporary folder: give it one inside ours.
     scratch = os.path.join(work, "lintian-tmp")
     os.makedirs(scratch)
-    p = run(["lintian", "--pedantic", "--display-info", "--display-experimental", deb],
+    p = run(["lintian", "--pedantic", "--display-info", "--display-experimental", *sorted(debs.values())],
             env={**os.environ, "TMPDIR": scratch})
     tags = [ln for ln in p.stdout.splitlines() if ln[:2] in ("E:", "W:", "I:", "P:", "X:", "O:")]
     bad = [t for t in tags if t[:2] in ("E:", "W:")]
@@ -146,7 +215,8 @@ def check_lintian(deb, work):
         fail(f"lintian: {t}")
     check(p.returncode == 0 or bad, f"lintian failed ({p.returncode}): {p.stderr.strip()}")
     others = sorted({t.split(": ", 2)[2].split(" ")[0] for t in tags if t not in bad})
-    print(f"lintian: {len(bad)} errors and warnings; other tags: {', '.join(others) or 'none'}")
+    print(f"lintian on {', '.join(sorted(debs))}: {len(bad)} errors and warnings; "
+          f"other tags: {', '.join(others) or 'none'}")
 
 
 def start_offscreen(path, work, name):
@@ -192,7 +262,7 @@ def loaded(work, name, opens, module):
 
 
 def check_programs(root, multiarch, work):
-    """Both programs start offscreen from the unpacked tree; Nembrin loads the module beside it."""
+    """Both programs start offscreen from the installed tree; Nembrin loads the module beside it."""
     module = os.path.join(root, f"usr/lib/{multiarch}/quistral-nembrin/iphlpapi.so")
     for name in PROGRAMS:
         proc, opens, err = start_offscreen(os.path.join(root, "usr/bin", name), work, name)
@@ -220,7 +290,7 @@ def no_display_env():
 
 
 def check_command_lines(root, version):
-    """The programs' own command line, answered from the unpacked tree before any display is needed."""
+    """The programs' own command line, answered from the installed tree before any display is needed."""
     titles = {"quistral": "Quistral", "nembrin": "Nembrin"}
     for name in PROGRAMS:
         path = os.path.join(root, "usr/bin", name)
@@ -255,13 +325,116 @@ def check_manual_options(root, binaries):
         print(f"ok: {name}.1 describes {', '.join(options)}")
 
 
+def install(sandbox, package, deb):
+    """Installs deb into the sandbox; True when dpkg says it is installed."""
+    status, said = sandbox.dpkg("-i", deb)
+    ok = check(status == 0, f"dpkg -i {os.path.basename(deb)} failed ({status}): {said.strip()}")
+    return check(ok and sandbox.state(package) == "installed", f"{package}: {sandbox.state(package)} after dpkg -i")
+
+
+def check_left_after(sandbox, package, action, allowed):
+    """dpkg -r or --purge takes every file of the package away; allowed is what may stay."""
+    status, said = sandbox.dpkg(action, package)
+    check(status == 0, f"dpkg {action} {package} failed ({status}): {said.strip()}")
+    left = sorted(f for f in sandbox.files() if not any(f == a or f.startswith(a + "/") for a in allowed))
+    check(not left, f"{package}: dpkg {action} left {left}")
+    return said
+
+
+def snapshot(folder):
+    """Each file under folder with its bytes, or None when the folder is not there."""
+    if not os.path.isdir(folder):
+        return None
+    return {os.path.relpath(os.path.join(d, n), folder): open(os.path.join(d, n), "rb").read()
+            for d, _, names in os.walk(folder) for n in names}
+
+
+def check_gui_install(deb, files, multiarch, version, work):
+    """The dialog package installs beside its Qt and libmnl, its programs run from the install, and
+    it is removed and purged without a trace."""
+    failed = len(failures)
+    relations = [deb_package.field(deb, "Depends"), deb_package.field(deb, "Pre-Depends")]
+    sandbox = dpkg_sandbox.Sandbox(os.path.join(work, "gui-sandbox"), relations)
+    # The closure of the dialog package does reach Qt: the command-line package's lack of it means something.
+    check(any(dpkg_sandbox.is_qt(p) for p in sandbox.packages), f"{GUI}: no Qt in its closure {sandbox.packages}")
+    if not install(sandbox, GUI, deb):
+        return
+    check(sandbox.files() == files, f"{GUI}: installed {sorted(sandbox.files() ^ files)} apart from the package")
+    root = sandbox.root
+    check_command_lines(root, version)
+    check_manual_options(root, PROGRAMS)
+    check_programs(root, multiarch, work)
+    check_left_after(sandbox, GUI, "-r", [])
+    check_left_after(sandbox, GUI, "--purge", [])
+    check(sandbox.state(GUI) == "not-installed", f"{GUI}: {sandbox.state(GUI)} after dpkg --purge")
+    if len(failures) == failed:
+        print(f"ok: {GUI} installed beside the {len(sandbox.packages)} packages of its closure, ran, was removed and purged")
+
+
+def check_cli_install(deb, files, version, work):
+    """The command-line package installs where nothing of Qt is, builds its vendor index into its
+    cache on install and again when a package brings registry files, and purge takes the cache."""
+    failed = len(failures)
+    relations = [deb_package.field(deb, "Depends"), deb_package.field(deb, "Pre-Depends")]
+    sandbox = dpkg_sandbox.Sandbox(os.path.join(work, "cli-sandbox"), relations)
+    qt = [p for p in sandbox.packages if dpkg_sandbox.is_qt(p)]
+    check(not qt, f"{CLI}: Qt in its dependency closure: {qt}")
+    print(f"{CLI}: dependency closure {', '.join(sandbox.packages)}")
+    status, said = sandbox.dpkg("-i", deb)
+    if not check(status == 0 and sandbox.state(CLI) == "installed",
+                 f"dpkg -i {os.path.basename(deb)} ({status}, {sandbox.state(CLI)}): {said.strip()}"):
+        return
+    cache = sandbox.path(VENDOR_CACHE)
+    check(sandbox.files() - files <= {f for f in sandbox.files() if f.startswith(VENDOR_CACHE + "/")},
+          f"{CLI}: installed {sorted(sandbox.files() - files)} beside the package's files")
+    check(files <= sandbox.files(), f"{CLI}: not installed: {sorted(files - sandbox.files())}")
+
+    quistral_cli = sandbox.path("usr/bin/quistral-cli")
+    for tool in CLI_TOOLS:
+        p = run([sandbox.path(f"usr/bin/{tool}"), "--version"], timeout=30)
+        check(p.returncode == 0 and p.stdout.strip() == f"{tool} {version}",
+              f"installed {tool} --version: {p.returncode} {p.stdout.strip()!r} {p.stderr.strip()!r}")
+    check_manual_options(sandbox.root, CLI_TOOLS)
+    builds_index = "--rebuild-vendor-index" in run([quistral_cli, "--help"], timeout=30).stdout
+    if not builds_index:
+        # Until the tool builds an index, the install says that it built none, and goes on.
+        check("no vendor index built" in said, f"{CLI}: postinst said nothing of the index: {said.strip()}")
+    before = snapshot(cache)
+
+    # A package that brings registry files fires the trigger, and the index is built from them.
+    registry = registry_fixture.package(work, "qn-test-registry", "Trigger Test Vendor, Inc.", "ACDE48")
+    status, said = sandbox.dpkg("-i", registry)
+    check(status == 0, f"dpkg -i {os.path.basename(registry)} failed ({status}): {said.strip()}")
+    check(f"Processing triggers for {CLI} ({version})" in said, f"{CLI}: not triggered by the registry: {said.strip()}")
+    after = snapshot(cache)
+    if builds_index:
+        check(after, f"{CLI}: no vendor index in /{VENDOR_CACHE} after the trigger: {said.strip()}")
+        check(after != before, f"{CLI}: the trigger left the vendor index as it was")
+    print(f"{CLI}: vendor index after the trigger: "
+          f"{str(len(after or {})) + ' files' if builds_index else 'none, quistral-cli builds none yet'}")
+
+    # Remove keeps the cache, as configuration; purge takes it. Something is in it either way.
+    os.makedirs(cache, exist_ok=True)
+    with open(os.path.join(cache, "left-by-test"), "w") as f:
+        f.write("index\n")
+    registry_files = {f"usr/share/ieee-data/{n}" for n in registry_fixture.FILES}
+    check_left_after(sandbox, CLI, "-r", [VENDOR_CACHE, *registry_files])
+    check(os.path.isdir(cache), f"{CLI}: dpkg -r took /{VENDOR_CACHE}")
+    check(sandbox.state(CLI) == "config-files", f"{CLI}: {sandbox.state(CLI)} after dpkg -r")
+    check_left_after(sandbox, CLI, "--purge", registry_files)
+    check(sandbox.state(CLI) == "not-installed", f"{CLI}: {sandbox.state(CLI)} after dpkg --purge")
+    if len(failures) == failed:
+        print(f"ok: {CLI} installed without Qt, triggered by registry files, removed, and purged with its cache")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
     args = parser.parse_args()
 
-    for tool in ["cpack", "dpkg-deb", "dpkg-shlibdeps", "dpkg-architecture", "lintian", "file", "strace"]:
+    for tool in ["cpack", "dpkg", "dpkg-deb", "dpkg-query", "dpkg-shlibdeps", "dpkg-architecture", "lintian", "file",
+                 "strace"]:
         if shutil.which(tool) is None:
             print(f"FAIL: {tool} is missing (scripts/setup installs it)")
             return 1
@@ -270,14 +443,19 @@ def main():
     multiarch = run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"]).stdout.strip()
     work = tempfile.mkdtemp(prefix="qn-package-")
     try:
-        deb = deb_package.build(args.build_dir, os.path.join(work, "out"))
-        check_fields(deb, version, arch)
-        root = deb_package.unpack(deb, os.path.join(work, "root"))
-        binaries = check_files(root, multiarch, args.source_dir, version)
-        check_command_lines(root, version)
-        check_manual_options(root, binaries)
-        check_lintian(deb, work)
-        check_programs(root, multiarch, work)
+        debs = deb_package.build(args.build_dir, os.path.join(work, "out"))
+        check_fields(debs, version, arch)
+        check_control(debs, work)
+        check_lintian(debs, work)
+        roots, files = {}, {}
+        for package, deb in sorted(debs.items()):
+            roots[package] = deb_package.unpack(deb, os.path.join(work, f"unpacked-{package}"))
+            files[package] = check_files(package, roots[package], multiarch, args.source_dir, version)
+        check_manual_paths(roots)
+        check_gui_install(debs[GUI], files[GUI], multiarch, version, work)
+        check_cli_install(debs[CLI], files[CLI], version, work)
+    except RuntimeError as e:
+        fail(str(e))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     if failures:
