@@ -13,7 +13,10 @@ ParseOutcome takeCommonOption(int choice, char* const* argv, CommonOptions& opti
 {
     switch (choice) {
     case 'j':
-        options.json = true;
+        options.format = Format::Json;
+        return ParseOutcome::Run;
+    case kCsvOption:
+        options.format = Format::Csv;
         return ParseOutcome::Run;
     case kVendorDataOption:
         options.vendorDirectory = optarg;

@@ -33,47 +33,19 @@ bool isAscii(std::string_view text)
 
 OutputBuffer::~OutputBuffer()
 {
-    // What is held was never meant to be written by itself.
-    if (!holding_)
-        (void)flush();
+    (void)flush();
 }
 
 void OutputBuffer::flushIfLarge()
 {
-    if (text_.size() < kFlushSize)
-        return;
-    if (!holding_) {
+    if (text_.size() >= kFlushSize)
         (void)flush();
-        return;
-    }
-    pieces_.push_back(std::move(text_));
-    text_ = std::string();
-    text_.reserve(kFlushSize + kFlushSize / 4);
-}
-
-void OutputBuffer::discard()
-{
-    text_.clear();
-    pieces_.clear();
-}
-
-void OutputBuffer::adopt(OutputBuffer& other)
-{
-    for (std::string& piece : other.pieces_) {
-        if (text_.empty())
-            text_ = std::move(piece);
-        else
-            text_.append(piece);
-        flushIfLarge();
-    }
-    other.pieces_.clear();
-    append(other.text_);
-    other.text_.clear();
 }
 
 bool OutputBuffer::flush()
 {
     if (!text_.empty() && error_ == 0) {
+        written_ = true;
         if (std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size())
             error_ = errno != 0 ? errno : EIO;
     }

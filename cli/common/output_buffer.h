@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace cli {
 
@@ -23,20 +22,16 @@ public:
     // Writes everything; false with errno kept when the stream refused it.
     [[nodiscard]] bool flush();
     [[nodiscard]] int error() const { return error_; }
-
-    // Output that may yet be thrown away: kept in pieces of a write's size instead of written.
-    void hold() { holding_ = true; }
-    // Forgets what is buffered and held.
-    void discard();
-    // Writes out what other holds and buffers, after what this buffer has.
-    void adopt(OutputBuffer& other);
+    // Whether anything has gone to the stream yet.
+    [[nodiscard]] bool written() const { return written_; }
+    // Forgets what is buffered and not yet written.
+    void discardPending() { text_.clear(); }
 
 private:
     std::FILE* stream_;
     std::string text_;
-    bool holding_ = false;
-    std::vector<std::string> pieces_;
     int error_ = 0;
+    bool written_ = false;
 };
 
 [[nodiscard]] bool isAscii(std::string_view text);

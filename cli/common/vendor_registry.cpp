@@ -201,6 +201,11 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
 {
     if (address.size() != 6 || address.allZero())
         return {VendorStatus::NotApplicable, {}};
+    // A group address may have the local bit set too (33:33:... for IPv6): it is a group first.
+    if (address.broadcast())
+        return {VendorStatus::Broadcast, {}};
+    if (address.multicast())
+        return {VendorStatus::Multicast, {}};
     if (address.locallyAdministered())
         return {VendorStatus::LocallyAdministered, {}};
     openFiles();

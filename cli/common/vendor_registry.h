@@ -20,6 +20,8 @@ enum class VendorStatus {
     Found,                // name holds the registry's organisation ("Private" included)
     Unregistered,         // no registry holds a prefix of the address
     LocallyAdministered,  // the address was not assigned by a maker, so it has no vendor
+    Multicast,            // a group address (the group bit set), never one interface's
+    Broadcast,            // ff:ff:ff:ff:ff:ff
     NotApplicable,        // not a 48-bit address (empty, loopback, tunnels, InfiniBand ...)
     NoData,               // no registry file could be read
 };

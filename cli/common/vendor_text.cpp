@@ -1,4 +1,4 @@
-// Vendor answers in words, and the single warning about missing registry files.
+// The single warning about missing or unreadable registry files.
 #include "cli/common/vendor_text.h"
 
 #include "cli/common/host_input.h"
@@ -6,22 +6,6 @@
 #include <cstdio>
 
 namespace cli {
-
-std::string vendorCell(const VendorAnswer& answer)
-{
-    switch (answer.status) {
-    case VendorStatus::Found:
-        return answer.name;
-    case VendorStatus::LocallyAdministered:
-        return "(locally administered)";
-    case VendorStatus::Unregistered:
-        return "(unknown vendor)";
-    case VendorStatus::NotApplicable:
-    case VendorStatus::NoData:
-        break;
-    }
-    return {};
-}
 
 void warnAboutVendorData(const char* program, const std::string& directory, const VendorRegistry& registry)
 {

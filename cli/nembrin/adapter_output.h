@@ -1,14 +1,14 @@
-// nembrin-cli's adapters as aligned text or as `ip -j addr show` objects.
+// nembrin-cli's adapters as rows of the adapter row type, in any output format.
 #pragma once
 
 #include "cli/common/output_buffer.h"
+#include "cli/common/renderer.h"
 #include "cli/nembrin/adapters.h"
 
 #include <vector>
 
 namespace nembrin {
 
-void writeAdaptersText(const std::vector<Adapter>& adapters, cli::OutputBuffer& out);
-void writeAdaptersJson(const std::vector<Adapter>& adapters, cli::OutputBuffer& out);
+void writeAdapters(const std::vector<Adapter>& adapters, cli::Format format, cli::OutputBuffer& out);
 
 }  // namespace nembrin

@@ -69,10 +69,7 @@ int run(int argc, char** argv)
     }
 
     cli::OutputBuffer out;
-    if (options.json)
-        nembrin::writeAdaptersJson(adapters, out);
-    else
-        nembrin::writeAdaptersText(adapters, out);
+    nembrin::writeAdapters(adapters, options.format, out);
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
     if (!out.flush()) {

@@ -14,6 +14,7 @@ namespace {
 constexpr option kOptions[] = {
     {"all", no_argument, nullptr, 'a'},
     {"json", no_argument, nullptr, 'j'},
+    {"csv", no_argument, nullptr, cli::kCsvOption},
     {"vendor-data", required_argument, nullptr, cli::kVendorDataOption},
     {"no-vendor", no_argument, nullptr, cli::kNoVendorOption},
     {"help", no_argument, nullptr, 'h'},
@@ -30,6 +31,7 @@ const char* usageText()
            "\n"
            "  -a, --all                every link, loopback and links without a MAC address too\n"
            "  -j, --json               JSON output\n"
+           "      --csv                CSV output (RFC 4180) with a header row\n"
            "      --vendor-data DIR    the ieee-data folder (default /usr/share/ieee-data)\n"
            "      --no-vendor          no vendor names\n"
            "  -h, --help               this help\n"

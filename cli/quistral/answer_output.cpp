@@ -1,129 +1,92 @@
-// Rendering of host answers: the columns people read and the members scripts read.
+// Host answers as neighbour rows: the columns people read and the members scripts read.
 #include "cli/quistral/answer_output.h"
 
 #include "cli/common/host_input.h"
-#include "cli/common/neighbour_json.h"
-#include "cli/common/text_table.h"
-#include "cli/common/vendor_text.h"
-#include "platform/rtnl/neighbour_monitor.h"
+#include "cli/common/neighbour_rows.h"
 
 #include <cstdio>
+#include <string>
 
 namespace quistral {
 namespace {
 
-std::string stateCell(const HostAnswer& answer)
-{
-    if (answer.outcome == Outcome::Local)
-        return "LOCAL";
-    if (!answer.hasState)
-        return "-";
-    std::string cell;
-    for (std::string_view name : platform::rtnl::neighbourStateNames(answer.state)) {
-        if (!cell.empty())
-            cell += ',';
-        cell += name;
-    }
-    if (cell.empty())
-        cell = "NONE";
-    if (answer.router)
-        cell += ",router";
-    return cell;
-}
-
-std::string nameCell(const HostAnswer& answer)
-{
-    if (answer.name)
-        return *answer.name;
-    if (!platform::rtnl::IpAddress::parse(answer.query))
-        return answer.query;
-    return "-";
-}
-
-std::string noteCell(const HostAnswer& answer)
-{
-    if (answer.outcome == Outcome::Local) {
-        if (answer.mac.empty())
-            return "(this machine, no MAC address)";
-        const std::string vendor = cli::vendorCell(answer.vendor);
-        return vendor.empty() ? "(this machine)" : vendor + " (this machine)";
-    }
-    if (answer.outcome == Outcome::Found)
-        return cli::vendorCell(answer.vendor);
-    return answer.error;
-}
+using enum cli::NeighbourColumn;
 
 bool answeredWithAddress(const HostAnswer& answer)
 {
     return answer.outcome != Outcome::BadInput && answer.outcome != Outcome::NotResolved;
 }
 
+// Fills row from answer; note keeps the text of a note made here.
+void fill(const HostAnswer& answer, cli::NeighbourRow& row, std::string& note)
+{
+    row.clear();
+    row[Query] = cli::Value::ofText(answer.query);
+    if (answer.name) {
+        row[Name] = cli::Value::ofText(*answer.name);
+        row[Host] = cli::Value::ofText(*answer.name);
+    } else if (!platform::rtnl::IpAddress::parse(answer.query)) {
+        row[Host] = cli::Value::ofText(answer.query);
+    } else {
+        row[Host] = cli::Value::ofPlain("-");
+    }
+    if (answer.address.family != 0)
+        row.setAddress(answer.address);
+    if (!answer.dev.empty())
+        row.setDev(answer.dev, false, answer.ifindex);
+    if (answer.gateway.family != 0)
+        row.setGateway(answer.gateway);
+    const cli::VendorRegistry::NameView vendor{answer.vendor.status, answer.vendor.name, false};
+    if (!answer.mac.empty())
+        row.setLinkAddress(answer.mac, vendor);
+    if (answer.hasState)
+        row.setState(answer.state, answer.router);
+    if (answeredWithAddress(answer)) {
+        row[Router] = cli::Value::ofFlag(answer.router);
+        row[Local] = cli::Value::ofFlag(answer.outcome == Outcome::Local);
+    }
+    if (!answer.hasMac())
+        row[Error] = cli::Value::ofText(answer.error);
+    if (answer.outcome == Outcome::Local) {
+        row[StateText] = cli::Value::ofPlain("LOCAL");
+        if (answer.mac.empty()) {
+            row[Note] = cli::Value::ofPlain("(this machine, no MAC address)");
+        } else {
+            const cli::Value named = cli::vendorNote(vendor);
+            note = named.present() ? std::string(named.text) + " (this machine)" : "(this machine)";
+            row[Note] = cli::Value::ofText(note);
+        }
+    } else if (answer.outcome != Outcome::Found) {
+        row[Note] = cli::Value::ofText(answer.error);
+    }
+}
+
 }  // namespace
 
-void writeAnswersText(const std::vector<HostAnswer>& answers, cli::OutputBuffer& out)
+void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cli::OutputBuffer& out)
 {
-    cli::TextTable table(6);
+    const std::unique_ptr<cli::RowRenderer> renderer = cli::makeRenderer(format, cli::neighbourSchema(), out);
+    const bool text = format == cli::Format::Text;
+    cli::NeighbourRow row;
+    std::string note;
+    if (renderer->wantsMeasure()) {
+        for (const HostAnswer& answer : answers) {
+            if (answeredWithAddress(answer)) {
+                fill(answer, row, note);
+                renderer->measure(row.row());
+            }
+        }
+    }
     for (const HostAnswer& answer : answers) {
-        if (!answeredWithAddress(answer)) {
+        if (text && !answeredWithAddress(answer)) {
             std::fprintf(stderr, "quistral-cli: %s: %s\n", cli::printable(answer.query).c_str(),
                          answer.error.c_str());
             continue;
         }
-        table.addRow({nameCell(answer), answer.address.text(), answer.mac.empty() ? "-" : answer.mac.colonText(),
-                      stateCell(answer), answer.dev.empty() ? "-" : answer.dev, noteCell(answer)});
+        fill(answer, row, note);
+        renderer->write(row.row());
     }
-    table.render(out);
-}
-
-void writeAnswersJson(const std::vector<HostAnswer>& answers, cli::OutputBuffer& out)
-{
-    cli::JsonStream stream(out);
-    cli::JsonWriter writer(stream);
-    writer.StartArray();
-    for (const HostAnswer& answer : answers) {
-        writer.StartObject();
-        cli::writeKey(writer, "query");
-        cli::writeString(writer, answer.query);
-        if (answer.name) {
-            cli::writeKey(writer, "name");
-            cli::writeString(writer, *answer.name);
-        }
-        if (answer.address.family != 0) {
-            cli::writeKey(writer, "dst");
-            cli::writeString(writer, answer.address.text());
-            cli::writeKey(writer, "family");
-            writer.String(cli::familyName(answer.address));
-        }
-        if (!answer.dev.empty()) {
-            cli::writeKey(writer, "dev");
-            cli::writeString(writer, answer.dev);
-            cli::writeKey(writer, "ifindex");
-            writer.Uint(answer.ifindex);
-        }
-        if (answer.gateway.family != 0) {
-            cli::writeKey(writer, "gateway");
-            cli::writeString(writer, answer.gateway.text());
-        }
-        if (!answer.mac.empty())
-            cli::writeLinkAddressMembers(writer, answer.mac, answer.vendor);
-        if (answer.hasState)
-            cli::writeStateMember(writer, answer.state);
-        if (answeredWithAddress(answer)) {
-            cli::writeKey(writer, "router");
-            writer.Bool(answer.router);
-            cli::writeKey(writer, "local");
-            writer.Bool(answer.outcome == Outcome::Local);
-        }
-        if (!answer.hasMac()) {
-            cli::writeKey(writer, "error");
-            cli::writeString(writer, answer.error);
-        }
-        writer.EndObject();
-        stream.flushIfLarge();
-    }
-    writer.EndArray();
-    stream.flush();
-    out.push('\n');
+    renderer->finish();
 }
 
 }  // namespace quistral

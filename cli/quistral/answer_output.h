@@ -1,17 +1,16 @@
-// quistral-cli's answers for HOSTs as aligned text or as a JSON array.
+// quistral-cli's answers for HOSTs as rows of the neighbour row type, in any output format.
 #pragma once
 
 #include "cli/common/output_buffer.h"
+#include "cli/common/renderer.h"
 #include "cli/quistral/host_answer.h"
 
 #include <vector>
 
 namespace quistral {
 
-// Answers with an address go to out, one aligned line each; HOSTs that did not resolve or are not
-// host names go to standard error, one message each.
-void writeAnswersText(const std::vector<HostAnswer>& answers, cli::OutputBuffer& out);
-
-void writeAnswersJson(const std::vector<HostAnswer>& answers, cli::OutputBuffer& out);
+// Every answer as a row. In text, HOSTs that did not resolve or are not host names go to
+// standard error instead, one message each; the data formats hold them as rows with an error.
+void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cli::OutputBuffer& out);
 
 }  // namespace quistral

@@ -65,7 +65,7 @@ int run(int argc, char** argv)
     int status = kAllFound;
     if (options.hosts.empty()) {
         if (std::optional<platform::rtnl::NetlinkError> error =
-                quistral::writeNeighbourTable(socket, options.family, options.json, vendors.get(), out))
+                quistral::writeNeighbourTable(socket, options.family, options.format, vendors.get(), out))
             return systemFailure(*error);
     } else {
         quistral::HostLookup lookup(socket, {options.family, options.probe, options.timeout});
@@ -83,10 +83,7 @@ int run(int argc, char** argv)
             if (vendors && !answer.mac.empty())
                 answer.vendor = vendors->lookup(answer.mac);
         }
-        if (options.json)
-            quistral::writeAnswersJson(answers, out);
-        else
-            quistral::writeAnswersText(answers, out);
+        quistral::writeAnswers(answers, options.format, out);
     }
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);

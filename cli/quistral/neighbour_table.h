@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/common/output_buffer.h"
+#include "cli/common/renderer.h"
 #include "cli/common/vendor_registry.h"
 #include "platform/rtnl/netlink_error.h"
 #include "platform/rtnl/route_socket.h"
@@ -10,9 +11,11 @@
 
 namespace quistral {
 
-// family: AF_UNSPEC (both), AF_INET or AF_INET6; vendors may be null (no vendor names).
+// family: AF_UNSPEC (both), AF_INET or AF_INET6; vendors may be null (no vendor names). The
+// registry is asked only when a row has a link-layer address, so that a table without one warns
+// about no missing file.
 [[nodiscard]] std::optional<platform::rtnl::NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& socket,
-                                                                             int family, bool json,
+                                                                             int family, cli::Format format,
                                                                              cli::VendorRegistry* vendors,
                                                                              cli::OutputBuffer& out);
 

@@ -23,6 +23,7 @@ constexpr option kOptions[] = {
     {"probe", no_argument, nullptr, 'p'},
     {"timeout", required_argument, nullptr, 't'},
     {"json", no_argument, nullptr, 'j'},
+    {"csv", no_argument, nullptr, cli::kCsvOption},
     {"vendor-data", required_argument, nullptr, cli::kVendorDataOption},
     {"no-vendor", no_argument, nullptr, cli::kNoVendorOption},
     {"help", no_argument, nullptr, 'h'},
@@ -61,6 +62,7 @@ const char* usageText()
            "                           (one UDP datagram to its discard port) and wait for the answer\n"
            "  -t, --timeout SECONDS    how long --probe waits (default 3)\n"
            "  -j, --json               JSON output\n"
+           "      --csv                CSV output (RFC 4180) with a header row\n"
            "      --vendor-data DIR    the ieee-data folder (default /usr/share/ieee-data)\n"
            "      --no-vendor          no vendor names\n"
            "  -h, --help               this help\n"

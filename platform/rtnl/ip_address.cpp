@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace platform::rtnl {
@@ -74,12 +75,26 @@ std::uint32_t IpAddress::v4NetworkOrder() const
 
 std::string IpAddress::text() const
 {
-    if (size() == 0)
+    AddressText buffer;
+    return std::string(format(buffer));
+}
+
+std::string_view IpAddress::format(AddressText& buffer) const
+{
+    // IPv4 through to_chars: glibc's inet_ntop goes through sprintf, which a table pays for per row.
+    if (family == AF_INET) {
+        char* at = buffer.data();
+        char* const end = buffer.data() + buffer.size();
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (i > 0)
+                *at++ = '.';
+            at = std::to_chars(at, end, bytes[i]).ptr;
+        }
+        return {buffer.data(), static_cast<std::size_t>(at - buffer.data())};
+    }
+    if (family != AF_INET6 || inet_ntop(family, bytes.data(), buffer.data(), static_cast<socklen_t>(buffer.size())) == nullptr)
         return {};
-    char buffer[INET6_ADDRSTRLEN];
-    if (inet_ntop(family, bytes.data(), buffer, sizeof buffer) == nullptr)
-        return {};
-    return buffer;
+    return buffer.data();
 }
 
 }  // namespace platform::rtnl

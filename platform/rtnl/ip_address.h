@@ -11,6 +11,9 @@
 
 namespace platform::rtnl {
 
+// Room for the longest address text (INET6_ADDRSTRLEN).
+using AddressText = std::array<char, 46>;
+
 struct IpAddress {
     std::uint8_t family = 0;  // AF_INET, AF_INET6, or 0 when unset
     std::array<std::uint8_t, 16> bytes{};
@@ -31,6 +34,8 @@ struct IpAddress {
     [[nodiscard]] std::uint32_t v4NetworkOrder() const;
     // inet_ntop's text; empty when unset.
     [[nodiscard]] std::string text() const;
+    // The same text in buffer, without an allocation: the formatter of every face.
+    [[nodiscard]] std::string_view format(AddressText& buffer) const;
 
     friend bool operator==(const IpAddress&, const IpAddress&) = default;
 };

@@ -86,7 +86,26 @@ std::string MacAddress::joined(std::string_view separator) const
 
 std::string MacAddress::colonText() const
 {
-    return joined(":");
+    MacText buffer;
+    return std::string(formatColon(buffer));
+}
+
+std::string_view MacAddress::formatColon(MacText& buffer) const
+{
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < length_; ++i) {
+        if (i > 0)
+            buffer[used++] = ':';
+        buffer[used++] = kHex[bytes_[i] >> 4];
+        buffer[used++] = kHex[bytes_[i] & 0x0f];
+    }
+    return {buffer.data(), used};
+}
+
+bool MacAddress::broadcast() const
+{
+    return length_ > 0 && std::all_of(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(length_),
+                                      [](std::uint8_t b) { return b == 0xff; });
 }
 
 std::string MacAddress::dialogText() const

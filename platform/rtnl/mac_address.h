@@ -13,6 +13,9 @@ namespace platform::rtnl {
 
 inline constexpr std::size_t kMaxLinkAddressLength = 32;
 
+// Room for the colon text of the longest address.
+using MacText = std::array<char, 3 * kMaxLinkAddressLength>;
+
 class MacAddress {
 public:
     MacAddress() = default;
@@ -31,6 +34,12 @@ public:
 
     // "02:1a:0b:ff:00:7e": lowercase hex pairs joined by colons; empty for an empty address.
     [[nodiscard]] std::string colonText() const;
+    // The same text in buffer, without an allocation.
+    [[nodiscard]] std::string_view formatColon(MacText& buffer) const;
+    // Group bit of the first byte: a multicast (or broadcast) address, never one interface's.
+    [[nodiscard]] bool multicast() const { return length_ > 0 && (bytes_[0] & 0x01) != 0; }
+    // Every byte 0xff.
+    [[nodiscard]] bool broadcast() const;
     // "02 - 1a - 0b - ff - 00 - 7e": lowercase hex pairs joined by " - ", as the dialogs show it.
     [[nodiscard]] std::string dialogText() const;
 

@@ -1,4 +1,4 @@
-// Waiting on the kernel's neighbour notifications for one entry, and the names of the entry states.
+// Waiting on the kernel's neighbour notifications for one entry.
 #include "platform/rtnl/neighbour_monitor.h"
 
 #include "platform/rtnl/netlink_message.h"
@@ -153,26 +153,6 @@ std::optional<NetlinkError> NeighbourMonitor::waitResolved(const IpAddress& addr
             }
         }
     }
-}
-
-std::vector<std::string_view> neighbourStateNames(std::uint16_t state)
-{
-    static constexpr std::array<std::pair<std::uint16_t, std::string_view>, 8> kNames{{
-        {NUD_INCOMPLETE, "INCOMPLETE"},
-        {NUD_REACHABLE, "REACHABLE"},
-        {NUD_STALE, "STALE"},
-        {NUD_DELAY, "DELAY"},
-        {NUD_PROBE, "PROBE"},
-        {NUD_FAILED, "FAILED"},
-        {NUD_NOARP, "NOARP"},
-        {NUD_PERMANENT, "PERMANENT"},
-    }};
-    std::vector<std::string_view> names;
-    for (const auto& [bit, name] : kNames) {
-        if (state & bit)
-            names.push_back(name);
-    }
-    return names;
 }
 
 }  // namespace platform::rtnl

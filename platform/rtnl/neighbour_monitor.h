@@ -1,6 +1,7 @@
 // The kernel's neighbour notifications (RTNLGRP_NEIGH), for waiting on one entry to resolve.
 #pragma once
 
+#include "platform/rtnl/neighbour_state.h"
 #include "platform/rtnl/netlink_error.h"
 #include "platform/rtnl/records.h"
 
@@ -39,9 +40,5 @@ private:
     std::unique_ptr<mnl_socket, Closer> socket_;
     std::vector<std::uint8_t> buffer_;
 };
-
-// The kernel's name for each state bit set in state, in bit order, as `ip -j neigh` prints them
-// ("INCOMPLETE", "REACHABLE", "STALE", "DELAY", "PROBE", "FAILED", "NOARP", "PERMANENT").
-[[nodiscard]] std::vector<std::string_view> neighbourStateNames(std::uint16_t state);
 
 }  // namespace platform::rtnl

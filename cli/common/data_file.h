@@ -1,0 +1,65 @@
+// Data files (the registry's CSV files, the vendor index) opened so that nothing in the file
+// system can stall or crash the tool: without blocking, without following a final symbolic link,
+// regular files only, of a bounded size.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+// Larger than any registry file (the largest is a few megabytes) by far; anything larger is not one.
+inline constexpr std::size_t kMaxDataFileSize = 64u << 20;
+
+// What identifies one version of a file: its size and modification time.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t seconds = 0;
+    std::uint32_t nanoseconds = 0;
+    bool present = false;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// A file descriptor that closes itself.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept;
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    [[nodiscard]] bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+struct OpenedFile {
+    FileDescriptor fd;
+    FileStamp stamp;
+    std::string problem;  // why it cannot be used, in words; empty when fd is valid
+};
+
+// Opens path read-only with O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC and checks with fstat that it is
+// a regular file of at most maxSize bytes. A FIFO, a terminal, a device, a directory or a
+// symbolic link as the last component gives a problem instead ("not a regular file").
+[[nodiscard]] OpenedFile openDataFile(const std::string& path, std::size_t maxSize = kMaxDataFileSize);
+
+// The stamp of path without opening it (lstat); present false when it does not exist.
+[[nodiscard]] FileStamp stampOf(const std::string& path);
+
+struct FileText {
+    std::string text;
+    FileStamp stamp;
+    std::string problem;  // empty when text holds the whole file
+};
+
+// The whole file through read(), never mapped: a file cut short while it is read gives a problem
+// ("changed while it was read"), never a signal.
+[[nodiscard]] FileText readDataFile(const std::string& path, std::size_t maxSize = kMaxDataFileSize);
+
+}  // namespace cli

@@ -1,0 +1,100 @@
+// Checking index bytes and answering lookups from them, every offset bounded before it is read.
+#include "cli/common/vendor_index.h"
+
+#include <cstring>
+
+namespace cli {
+namespace {
+
+constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kNameOffsetBits) - 1;
+
+std::uint64_t entryAt(const std::uint8_t* entries, std::size_t n)
+{
+    std::uint64_t entry;
+    std::memcpy(&entry, entries + n * sizeof entry, sizeof entry);
+    return entry;
+}
+
+}  // namespace
+
+std::array<IndexSource, 4> indexSources(const std::array<FileStamp, 4>& stamps)
+{
+    std::array<IndexSource, 4> sources{};
+    for (std::size_t i = 0; i < stamps.size(); ++i) {
+        if (stamps[i].present)
+            sources[i] = {stamps[i].size, stamps[i].seconds, stamps[i].nanoseconds, 1};
+    }
+    return sources;
+}
+
+bool VendorIndex::attach(std::span<const std::uint8_t> bytes, std::string& problem)
+{
+    entries_ = names_ = nullptr;
+    if (bytes.size() < sizeof(IndexHeader)) {
+        problem = "shorter than its header";
+        return false;
+    }
+    std::memcpy(&header_, bytes.data(), sizeof header_);
+    if (header_.magic != kIndexMagic || header_.version != kIndexVersion || header_.headerSize != sizeof(IndexHeader)) {
+        problem = "not a vendor index of this version";
+        return false;
+    }
+    std::uint64_t size = sizeof(IndexHeader);
+    for (std::uint32_t count : header_.counts)
+        size += std::uint64_t{count} * sizeof(std::uint64_t);
+    size += header_.nameBytes;
+    if (header_.totalSize != bytes.size() || size != bytes.size() || header_.nameBytes > kOffsetMask + 1) {
+        problem = "its sizes do not match the file";
+        return false;
+    }
+    entries_ = bytes.data() + sizeof(IndexHeader);
+    names_ = entries_ + entries() * sizeof(std::uint64_t);
+    return true;
+}
+
+VendorIndex::Answer VendorIndex::nameAt(std::uint64_t entry) const
+{
+    const std::uint64_t offset = entry & kOffsetMask;
+    if (offset + 3 > header_.nameBytes)
+        return {Found::Bad, {}};
+    const std::uint8_t* at = names_ + offset;
+    const std::size_t length = at[0] | std::size_t{at[1]} << 8;
+    if (offset + 3 + length > header_.nameBytes || at[2] > 1)
+        return {Found::Bad, {}};
+    return {Found::Name, {std::string_view(reinterpret_cast<const char*>(at + 3), length), at[2] == 1}};
+}
+
+VendorIndex::Answer VendorIndex::find(std::uint64_t address) const
+{
+    if (entries_ == nullptr)
+        return {Found::Bad, {}};
+    std::size_t first = 0;
+    for (std::size_t table = 0; table < kTableBits.size(); ++table) {
+        const std::size_t count = header_.counts[table];
+        const std::uint64_t prefix = address >> (48 - kTableBits[table]);
+        // The first entry whose prefix is not below the one sought.
+        std::size_t low = first;
+        std::size_t high = first + count;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if ((entryAt(entries_, middle) >> kNameOffsetBits) < prefix)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < first + count) {
+            const std::uint64_t entry = entryAt(entries_, low);
+            if ((entry >> kNameOffsetBits) == prefix) {
+                // A table out of order would answer wrongly: the neighbours must bracket the match.
+                if ((low > first && (entryAt(entries_, low - 1) >> kNameOffsetBits) >= prefix)
+                    || (low + 1 < first + count && (entryAt(entries_, low + 1) >> kNameOffsetBits) <= prefix))
+                    return {Found::Bad, {}};
+                return nameAt(entry);
+            }
+        }
+        first += count;
+    }
+    return {Found::None, {}};
+}
+
+}  // namespace cli

@@ -1,0 +1,143 @@
+// The three renderers over one small schema: what each shows of every kind of value.
+#include "cli/common/host_input.h"
+#include "cli/common/csv_renderer.h"
+#include "cli/common/json_renderer.h"
+#include "cli/common/renderer.h"
+#include "cli/common/text_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli::Column;
+using cli::Place;
+using cli::Shown;
+using cli::Value;
+
+constexpr std::array<Column, 2> kSubColumns{{{"family"}, {"local"}}};
+
+constexpr std::array<Column, 7> kColumns{{
+    {"name", Shown::Everywhere, Place::Inline, {}, 8},
+    {"count", Shown::DataOnly},
+    {"addr"},
+    {"up", Shown::DataOnly},
+    {"state"},
+    {"permaddr", Shown::Everywhere, Place::Below, "permanent"},
+    {"subs", Shown::Everywhere, Place::Below},
+}};
+
+constexpr std::array<std::string_view, 2> kStates{"REACHABLE", "NOARP"};
+
+constexpr std::string_view kHostile = "a,\"b\"\x1b\xff and more";
+
+struct Rows {
+    std::vector<std::vector<Value>> rows;
+    std::vector<Value> subValues;
+    cli::RowSet subs;
+};
+
+// Three rows: every kind of value, one with absent middle and trailing cells, one hostile name.
+Rows sample()
+{
+    Rows r;
+    r.subValues = {Value::ofPlain("inet"), Value::ofPlain("10.0.0.1"), Value::ofPlain("inet6"), Value::ofPlain("fe80::1")};
+    r.subs = {kSubColumns, r.subValues};
+    r.rows.push_back({Value::ofText("eth0"), Value::ofNumber(42), Value::ofPlain("10.0.0.2"), Value::ofFlag(true),
+                      Value::ofList(kStates), Value::ofPlain("02:00:00:00:00:01"), Value::ofRows(r.subs)});
+    r.rows.push_back({Value::ofText("wl\xc3\xa4n"), {}, {}, Value::ofFlag(false), Value::ofList({kStates.data(), 1}), {}, {}});
+    r.rows.push_back({Value::ofText(kHostile), Value::ofNumber(0), Value::ofPlain("fd00::1234"), {}, {}, {}, {}});
+    return r;
+}
+
+std::string render(cli::Format format, bool measure)
+{
+    const Rows r = sample();
+    cli::OutputBuffer out(nullptr);
+    std::string text;
+    {
+        const auto renderer = cli::makeRenderer(format, kColumns, out);
+        if (measure && renderer->wantsMeasure()) {
+            for (const auto& row : r.rows)
+                renderer->measure(row);
+        }
+        for (const auto& row : r.rows)
+            renderer->write(row);
+        renderer->finish();
+        text = out.text();
+        out.discardPending();
+    }
+    return text;
+}
+
+TEST(RendererTest, TextAlignsOnMeasuredRowsAndEscapesUntrustedCells)
+{
+    // The hostile name is shown through the terminal-safe escaping, cut at the column's limit.
+    const std::string shown = cli::printable(kHostile, 8);
+    ASSERT_EQ(shown.find('\x1b'), std::string::npos);
+    const std::size_t width = std::max<std::size_t>(cli::displayWidth(shown), 4);
+    const auto pad = [&](std::string_view cell) { return std::string(cell) + std::string(width + 2 - cli::displayWidth(cell), ' '); };
+    EXPECT_EQ(render(cli::Format::Text, true),
+              pad("eth0") + "10.0.0.2    REACHABLE,NOARP\n" +
+              std::string(width + 2, ' ') + "permanent 02:00:00:00:00:01\n" +
+              std::string(width + 2, ' ') + "inet 10.0.0.1\n" +
+              std::string(width + 2, ' ') + "inet6 fe80::1\n" +
+              pad("wl\xc3\xa4n") + "-           REACHABLE\n" +
+              pad(shown) + "fd00::1234\n");
+}
+
+TEST(RendererTest, TextWithoutMeasuringWidensAsItGoes)
+{
+    const std::string text = render(cli::Format::Text, false);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "eth0  10.0.0.2  REACHABLE,NOARP");
+    EXPECT_NE(text.find("\nwl\xc3\xa4n  -         REACHABLE\n"), std::string::npos) << text;
+}
+
+TEST(RendererTest, JsonLeavesAbsentMembersOutAndRepairsText)
+{
+    EXPECT_EQ(render(cli::Format::Json, false),
+              "[{\"name\":\"eth0\",\"count\":42,\"addr\":\"10.0.0.2\",\"up\":true,\"state\":[\"REACHABLE\",\"NOARP\"],"
+              "\"permaddr\":\"02:00:00:00:00:01\",\"subs\":[{\"family\":\"inet\",\"local\":\"10.0.0.1\"},"
+              "{\"family\":\"inet6\",\"local\":\"fe80::1\"}]},"
+              "{\"name\":\"wl\xc3\xa4n\",\"up\":false,\"state\":[\"REACHABLE\"]},"
+              "{\"name\":\"a,\\\"b\\\"\\u001b\xef\xbf\xbd and more\",\"count\":0,\"addr\":\"fd00::1234\"}]\n");
+}
+
+TEST(RendererTest, JsonLinesWriteOneObjectALine)
+{
+    const std::string text = render(cli::Format::JsonLines, false);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(text.substr(0, 2), "{\"");
+    EXPECT_EQ(text.find('['), text.find("[\"REACHABLE\",\"NOARP\"]"));
+}
+
+TEST(RendererTest, CsvHasAHeaderOfDataColumnsAndQuotesWhereNeeded)
+{
+    EXPECT_EQ(render(cli::Format::Csv, false),
+              "name,count,addr,up,state,permaddr,subs\r\n"
+              "eth0,42,10.0.0.2,true,REACHABLE NOARP,02:00:00:00:00:01,inet 10.0.0.1 inet6 fe80::1\r\n"
+              "wl\xc3\xa4n,,,false,REACHABLE,,\r\n"
+              "\"a,\"\"b\"\"\x1b\xef\xbf\xbd and more\",0,fd00::1234,,,,\r\n");
+}
+
+TEST(RendererTest, EmptyOutputIsStillWellFormed)
+{
+    const auto empty = [](cli::Format format) {
+        cli::OutputBuffer out(nullptr);
+        const auto renderer = cli::makeRenderer(format, kColumns, out);
+        renderer->finish();
+        std::string text = out.text();
+        out.discardPending();
+        return text;
+    };
+    EXPECT_EQ(empty(cli::Format::Json), "[]\n");
+    EXPECT_EQ(empty(cli::Format::JsonLines), "");
+    EXPECT_EQ(empty(cli::Format::Csv), "name,count,addr,up,state,permaddr,subs\r\n");
+    EXPECT_EQ(empty(cli::Format::Text), "");
+}
+
+}  // namespace
