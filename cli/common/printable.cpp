@@ -27,6 +27,7 @@ Character characterAt(std::string_view text)
         const auto byte = static_cast<unsigned char>(text[0]);
         return {1, byte < 0x20 || byte == 0x7f || byte == '\\'};
     }
+    // Below U+00A0, a sequence of two bytes is a C1 control.
     const char32_t point = utf8CodePoint(text, length);
     return {length, point <= 0x9f || isBidiControl(point)};
 }
