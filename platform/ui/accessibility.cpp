@@ -1,13 +1,19 @@
-// Accessible interfaces of the static control and the radio button, and labels by template order.
+// Accessible interfaces of our controls and dialogs, and labels by template order.
 #include "platform/ui/accessibility.h"
 
+#include "platform/ui/accessible_ip_address.h"
+#include "platform/ui/dialog_widget.h"
+#include "platform/ui/edit_control.h"
+#include "platform/ui/ip_address_control.h"
 #include "platform/ui/qt_window.h"
 #include "platform/ui/radio_control.h"
 #include "platform/ui/static_control.h"
 #include "platform/ui/winuser.h"
 
 #include <QAccessible>
+#include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QMessageBox>
 
 #include <cctype>
 #include <string>
@@ -84,12 +90,39 @@ private:
     RadioControl* button() const { return static_cast<RadioControl*>(widget()); }
 };
 
+// A plain top-level widget reads as a filler; ours is a dialog, named by its caption.
+class AccessibleDialog : public QAccessibleWidget {
+public:
+    explicit AccessibleDialog(DialogWidget* dialog) : QAccessibleWidget(dialog, QAccessible::Dialog) {}
+};
+
+// A message box is an alert, and reads its text with its caption.
+class AccessibleAlert : public QAccessibleWidget {
+public:
+    explicit AccessibleAlert(QMessageBox* box) : QAccessibleWidget(box, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description || t == QAccessible::Value)
+            return static_cast<const QMessageBox*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
     if (className == QLatin1String(StaticControl::staticMetaObject.className()))
         return new AccessibleStatic(static_cast<StaticControl*>(object));
     if (className == QLatin1String(RadioControl::staticMetaObject.className()))
         return new AccessibleRadio(static_cast<RadioControl*>(object));
+    if (className == QLatin1String(EditControl::staticMetaObject.className()))
+        return accessibleEdit(static_cast<EditControl*>(object));
+    if (className == QLatin1String(IpAddressControl::staticMetaObject.className()))
+        return accessibleIpAddress(static_cast<IpAddressControl*>(object));
+    if (className == QLatin1String(DialogWidget::staticMetaObject.className()))
+        return new AccessibleDialog(static_cast<DialogWidget*>(object));
+    if (className == QLatin1String(QMessageBox::staticMetaObject.className()))
+        return new AccessibleAlert(static_cast<QMessageBox*>(object));
     return nullptr;
 }
 
@@ -110,16 +143,31 @@ bool isStaticText(const HWND__& control)
     return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
 }
 
+bool isLabel(const HWND__& control)
+{
+    if (isStaticText(control))
+        return true;
+    if (!sameClass(control.windowClass, WC_BUTTON))
+        return false;
+    const DWORD type = control.style & BS_TYPEMASK;
+    return type == BS_AUTORADIOBUTTON || type == BS_AUTOCHECKBOX;
+}
+
+// Controls whose own text is their value, not their name.
 bool takesLabel(const HWND__& control)
 {
-    return sameClass(control.windowClass, WC_EDIT) || sameClass(control.windowClass, WC_LISTBOX);
+    return sameClass(control.windowClass, WC_EDIT) || sameClass(control.windowClass, WC_LISTBOX) ||
+           sameClass(control.windowClass, WC_IPADDRESS);
 }
 
 void nameAfter(const HWND__& label, HWND__& control)
 {
-    auto* text = qobject_cast<StaticControl*>(label.widget.data());
-    if (control.widget && text)
+    if (!control.widget)
+        return;
+    if (auto* text = qobject_cast<StaticControl*>(label.widget.data()))
         control.widget->setAccessibleName(text->spokenText());
+    else if (auto* button = qobject_cast<QAbstractButton*>(label.widget.data()))
+        control.widget->setAccessibleName(withoutMnemonicMarks(button->text()));
 }
 
 }  // namespace
@@ -154,17 +202,17 @@ void nameControlsByLabels(HWND dialog)
         return;
     auto& children = dialog->children;
     for (std::size_t i = 1; i < children.size(); ++i)
-        if (isStaticText(*children[i - 1]) && takesLabel(*children[i]))
+        if (isLabel(*children[i - 1]) && takesLabel(*children[i]))
             nameAfter(*children[i - 1], *children[i]);
 }
 
-void renameLabelledControl(HWND staticControl)
+void renameLabelledControl(HWND label)
 {
-    if (!staticControl || !staticControl->parent || !isStaticText(*staticControl))
+    if (!label || !label->parent || !isLabel(*label))
         return;
-    auto& children = staticControl->parent->children;
+    auto& children = label->parent->children;
     for (std::size_t i = 0; i + 1 < children.size(); ++i)
-        if (children[i].get() == staticControl && takesLabel(*children[i + 1]))
+        if (children[i].get() == label && takesLabel(*children[i + 1]))
             nameAfter(*children[i], *children[i + 1]);
 }
 

@@ -16,9 +16,10 @@ void installAccessibleInterfaces();
 // A control text as it is read out: "&&" is "&" and a single "&" marks the mnemonic and is dropped.
 QString withoutMnemonicMarks(const QString& text);
 
-// Names each edit and list box of a dialog after the static text just before it in template
-// order, as the dialog manager labels controls; again whenever that static's text changes.
+// Names each edit, list box and IP address control of a dialog after the static text, radio
+// button or check box just before it in template order, as the platform's accessibility layer
+// labels controls that have no text of their own; again whenever that label's text changes.
 void nameControlsByLabels(HWND dialog);
-void renameLabelledControl(HWND staticControl);
+void renameLabelledControl(HWND label);
 
 }  // namespace platform::ui

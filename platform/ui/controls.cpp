@@ -2,6 +2,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/ui/accessibility.h"
+#include "platform/ui/edit_control.h"
 #include "platform/ui/edit_text_validator.h"
 #include "platform/ui/group_box_control.h"
 #include "platform/ui/ip_address_control.h"
@@ -107,6 +108,7 @@ void applyText(HWND hwnd, const std::string& text)
         case Kind::Radio:
         case Kind::CheckBox:
             static_cast<QAbstractButton*>(w)->setText(qs(text));
+            renameLabelledControl(hwnd);
             break;
         case Kind::Edit:
             break;  // below: a changed edit text notifies EN_CHANGE, as the user's change does
@@ -355,7 +357,7 @@ std::unique_ptr<HWND__> createControl(HWND dialog, const DialogControl& control,
         break;
     }
     case Kind::Edit: {
-        auto* edit = new QLineEdit(parent);
+        auto* edit = new EditControl(parent);
         edit->setValidator(new EditTextValidator(edit));
         edit->setReadOnly(control.style & ES_READONLY);
         edit->setFrame((control.style & WS_BORDER) || (control.exStyle & WS_EX_CLIENTEDGE));

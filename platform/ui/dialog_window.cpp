@@ -2,14 +2,12 @@
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/accessibility.h"
+#include "platform/ui/dialog_widget.h"
 #include "platform/ui/qt_window.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QMouseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QPainter>
 #include <QScreen>
 #include <QWindow>
 
@@ -18,53 +16,6 @@
 namespace platform::ui {
 
 namespace {
-
-// A plain top-level widget: the dialog manager, not QDialog, owns the keys.
-class DialogWidget : public QWidget {
-public:
-    DialogWidget(HWND hwnd, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_hwnd(hwnd) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        m_hwnd->painter = &painter;
-        sendMessage(m_hwnd, WM_PAINT);
-        m_hwnd->painter = nullptr;
-    }
-
-    void closeEvent(QCloseEvent* event) override
-    {
-        // The close box is SC_CLOSE; the dialog decides whether and how it ends.
-        event->ignore();
-        sendMessage(m_hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }
-
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        // A right-click on the dialog itself, outside every control, opens the system menu.
-        if (event->button() == Qt::RightButton && (m_hwnd->style & WS_SYSMENU) && !childAt(event->position().toPoint())) {
-            openSystemMenu(m_hwnd, event->globalPosition().toPoint());
-            event->accept();
-            return;
-        }
-        QWidget::mousePressEvent(event);
-    }
-
-    void contextMenuEvent(QContextMenuEvent* event) override
-    {
-        // Mouse-raised requests were answered on the press already.
-        if (event->reason() != QContextMenuEvent::Mouse && (m_hwnd->style & WS_SYSMENU)) {
-            openSystemMenu(m_hwnd, mapToGlobal(QPoint(0, 0)));
-            event->accept();
-            return;
-        }
-        event->accept();
-    }
-
-private:
-    HWND m_hwnd;
-};
 
 Qt::WindowFlags windowFlagsFor(const DialogTemplate& tpl)
 {

@@ -1,6 +1,7 @@
 // The IP address control.
 #include "platform/ui/ip_address_control.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -109,6 +110,9 @@ bool IpAddressControl::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
             edit->selectAll();
+        // A screen reader follows the one field it knows, not the part that has the focus.
+        QAccessibleEvent focused(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focused);
         return false;
     }
     if (event->type() != QEvent::KeyPress)

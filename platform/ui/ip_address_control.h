@@ -12,6 +12,8 @@ class QLineEdit;
 namespace platform::ui {
 
 class IpAddressControl : public QWidget {
+    Q_OBJECT
+
 public:
     explicit IpAddressControl(QWidget* parent);
 

@@ -2,9 +2,11 @@
 """What a screen reader is told of both programs' dialogs, read over the accessibility bus: every
 control's role, name and states in template order, and how they follow what the user does.
 
-Static texts are labels that read their text; an edit or list box is named after the static text
-just before it in the template (the host-name edit follows a radio button and has no such label);
-radio buttons are radio buttons with their check state; read-only edits say that they are."""
+Windows are dialogs and message boxes alerts that read their text. Static texts are labels that
+read their text; an edit, list box or IP address control is named after the static text, radio
+button or check box just before it in the template; the IP address control is one field whose text
+is the dotted address; radio buttons are radio buttons with their check state; read-only edits say
+that they are, and are not editable."""
 
 import argparse
 import os
@@ -15,32 +17,38 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as h  # noqa: E402
 from quistral_driver import NOTE_FAILED, NOTE_INITIAL, TOP_LEVEL_ROLES, Lan, Quistral  # noqa: E402
 
+IP_RADIO_DLU = (19 + 8, 91 + 5)
+
 LEGAL = "Licensed under the MIT License."
 NEMBRIN_LABEL = "MAC addresses of NIC(s) of this machine are:"
 NEMBRIN_NOTE = "Noe:This app will find up to 16 NIC cards."
 NONE = frozenset()
 
 
-def quistral_main(mode, note):
-    """The main dialog's controls: (role, name, states it must have, states it must not have)."""
+def quistral_main(mode, note, address=""):
+    """The main dialog's controls: (role, name, states it must have, states it must not have[,
+    text])."""
     by_name = mode == "host name"
     chosen, other = {"checked"}, NONE
+    result = ({"read only", "focusable"}, {"editable"})
     return [
         ("label", note, NONE, NONE),
         ("panel", "Find by", NONE, NONE),
         ("radio button", "Host Name:", chosen if by_name else other, other if by_name else chosen),
-        ("text", "", {"editable"} | ({"enabled"} if by_name else NONE),
+        ("text", "Host Name:", {"editable"} | ({"enabled"} if by_name else NONE),
          {"read only"} | (NONE if by_name else {"enabled"})),
         ("radio button", "IP:", other if by_name else chosen, chosen if by_name else other),
-        ("filler", "", NONE, NONE),  # the IP address control, with its four fields
+        # The IP address control: one field, without the four parts and three dots it draws.
+        ("text", "IP:", {"editable", "focusable"} | (NONE if by_name else {"enabled"}),
+         {"read only"} | ({"enabled"} if by_name else NONE), address),
         ("push button", "Find Now!", {"is default"}, NONE),
         ("panel", "Result", NONE, NONE),
         ("label", "Founded MAC:", NONE, NONE),
-        ("text", "Founded MAC:", {"read only", "focusable"}, NONE),
+        ("text", "Founded MAC:", *result),
         ("label", "Host:", NONE, NONE),
-        ("text", "Host:", {"read only", "focusable"}, NONE),
+        ("text", "Host:", *result),
         ("label", "IP:", NONE, NONE),
-        ("text", "IP:", {"read only", "focusable"}, NONE),
+        ("text", "IP:", *result),
         ("push button", "Exit", NONE, {"is default"}),
     ]
 
@@ -67,13 +75,20 @@ def differences(node, expected):
     """What differs between a window's controls and the table; empty when they agree."""
     got = node["children"]
     found = []
+    if node["role"] != "dialog":
+        found.append(f"the window is a {node['role']}, not a dialog")
     if len(got) != len(expected):
         found.append(f"{len(got)} controls, expected {len(expected)}")
-    for i, (child, (role, name, must, must_not)) in enumerate(zip(got, expected)):
+    for i, (child, row) in enumerate(zip(got, expected)):
+        role, name, must, must_not = row[:4]
         what = f"control {i} ({role} {name!r})"
         if (child["role"], child["name"]) != (role, name):
             found.append(f"{what}: is {child['role']} {child['name']!r}")
             continue
+        if len(row) > 4 and child["text"] != row[4]:
+            found.append(f"{what}: reads {child['text']!r}, expected {row[4]!r}")
+        if role == "text" and child["children"]:
+            found.append(f"{what}: has {len(child['children'])} parts of its own")
         if must - child["states"]:
             found.append(f"{what}: lacks {sorted(must - child['states'])} (has {sorted(child['states'])})")
         if must_not & child["states"]:
@@ -101,6 +116,18 @@ def check_window(a11y, pid, caption, expected, label, timeout=5):
     h.log(f"ok: {label}")
 
 
+def check_alert(a11y, pid, caption, text, timeout=5):
+    """A message box reads as an alert named by its caption, with its text."""
+    def alerts():
+        return [(n["role"], n["description"]) for n in h.walk(a11y.tree(pid))
+                if n["role"] in TOP_LEVEL_ROLES and n["name"] == caption]
+    try:
+        h.wait_until(lambda: ("alert message", text) in alerts(), timeout, f"an alert {caption!r}", interval=0.2)
+    except h.Failure:
+        raise h.Failure(f"message box {caption!r}: reads as {alerts()}, expected an alert with {text!r}") from None
+    h.log(f"ok: the message box is an alert that reads {text!r}")
+
+
 def open_about(display, program, window, caption):
     """The system menu's last item opens the About box."""
     display.keys(window, "alt+space")
@@ -120,13 +147,17 @@ def close_about(display, program, about):
 def quistral_steps(q, a11y):
     pid = q.program.pid
     check_window(a11y, pid, "Quistral", quistral_main("host name", NOTE_INITIAL), "Quistral as it opens")
-    q.click((19 + 8, 91 + 5))  # the IP radio button
+    q.click(IP_RADIO_DLU)
     check_window(a11y, pid, "Quistral", quistral_main("ip", NOTE_INITIAL), "Quistral in IP mode")
+    q.display.type(q.window, "192.0.2.7")
+    check_window(a11y, pid, "Quistral", quistral_main("ip", NOTE_INITIAL, "192.0.2.7"),
+                 "Quistral with an address typed")
     q.find_by_name("nosuch.example")
     outcome = q.outcome(q.results())
     h.check_equal(outcome[0], "box", "a Find of an unknown name: a message box")
+    check_alert(a11y, pid, "quistral", "Host not found...")
     q.close_box(outcome[1])
-    check_window(a11y, pid, "Quistral", quistral_main("host name", NOTE_FAILED),
+    check_window(a11y, pid, "Quistral", quistral_main("host name", NOTE_FAILED, "192.0.2.7"),
                  "Quistral after a failed Find (the note reads its new text)")
     about = open_about(q.display, q.program, q.window, "About Quistral")
     check_window(a11y, pid, "About Quistral", about_box("Quistral"), "Quistral's About box")

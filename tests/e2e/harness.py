@@ -408,6 +408,7 @@ class A11y:
         props = dbus.Interface(obj, "org.freedesktop.DBus.Properties")
         words = obj.GetState(dbus_interface=acc, timeout=5)
         node = {"name": str(props.Get(acc, "Name", timeout=5)),
+                "description": str(props.Get(acc, "Description", timeout=5)),
                 "role": str(obj.GetRoleName(dbus_interface=acc, timeout=5)),
                 "states": states_of(words),
                 "text": None, "children": []}
