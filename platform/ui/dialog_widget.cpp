@@ -3,6 +3,7 @@
 
 #include "platform/ui/qt_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
@@ -10,7 +11,44 @@
 
 namespace platform::ui {
 
-DialogWidget::DialogWidget(HWND hwnd, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_hwnd(hwnd) {}
+DialogWidget::DialogWidget(HWND hwnd, Qt::WindowFlags flags) : QWidget(nullptr, flags), m_hwnd(hwnd)
+{
+    followDesktopPalette();
+}
+
+// The desktop's palette, with the colours of an active window in a window in the background
+// too: the platform's controls look the same in either, and a desktop that dims the text of
+// an inactive window would otherwise grey every line, as if the controls were disabled.
+void DialogWidget::followDesktopPalette()
+{
+    QPalette palette = QApplication::palette();
+    if (palette.cacheKey() == m_followed)
+        return;
+    m_followed = palette.cacheKey();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = static_cast<QPalette::ColorRole>(role);
+        palette.setBrush(QPalette::Inactive, r, palette.brush(QPalette::Active, r));
+    }
+    setPalette(palette);
+}
+
+// A window with a palette of its own hears of a new desktop palette only indirectly: with a
+// theme change, or when it is shown, activated or sent to the background.
+bool DialogWidget::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::ThemeChange:
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+        followDesktopPalette();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
 
 void DialogWidget::paintEvent(QPaintEvent*)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <QtGlobal>
 
 struct HWND__;
 typedef HWND__* HWND;
@@ -20,9 +21,13 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void followDesktopPalette();
+
     HWND m_hwnd;
+    qint64 m_followed = 0;  // cache key of the application palette last followed
 };
 
 }  // namespace platform::ui

@@ -45,8 +45,10 @@ IpAddressControl::IpAddressControl(QWidget* parent) : QWidget(parent)
     auto* validator = new OctetValidator(this);
     for (int i = 0; i < 4; ++i) {
         if (i > 0) {
+            // The dots stand on the fields' base, so they take the fields' text colour.
             auto* dot = new QLabel(QStringLiteral("."), this);
             dot->setBackgroundRole(QPalette::Base);
+            dot->setForegroundRole(QPalette::Text);
             layout->addWidget(dot);
         }
         auto* edit = new QLineEdit(this);

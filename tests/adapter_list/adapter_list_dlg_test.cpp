@@ -2,6 +2,7 @@
 // menu and the template as built.
 #include "adapter_list/adapter_list_dlg.h"
 
+#include "tests/support/ui/dark_palette.h"
 #include "tests/support/ui/first_show.h"
 #include "platform/ui/qt_window.h"
 #include "res/nembrin/nembrin_resource.h"
@@ -18,6 +19,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -85,6 +87,8 @@ private slots:
     void controlsFollowTemplate_data();
     void controlsFollowTemplate();
     void dialogFollowsTemplate();
+    void linesInTheTextColourUnderADarkPalette_data();
+    void linesInTheTextColourUnderADarkPalette();
 
 private:
     std::unique_ptr<qntest::FakeIpHelper> m_fake;
@@ -167,6 +171,72 @@ void tst_AdapterListDlg::opensWithListFilled()
     CWnd* focus = CWnd::GetFocus();
     QVERIFY(focus);
     QCOMPARE(focus->GetDlgCtrlID(), IDOK);
+    QVERIFY(!qntest::saveScreenshot(dlg, QStringLiteral("nembrin-") + QTest::currentDataTag()).isEmpty());
+    dlg.DestroyWindow();
+}
+
+void tst_AdapterListDlg::linesInTheTextColourUnderADarkPalette_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("inFront");
+    QTest::addColumn<bool>("focusInList");
+    for (bool dark : {false, true})
+        for (bool inFront : {true, false})
+            for (bool focusInList : {false, true})
+                QTest::addRow("%s, %s, focus %s", dark ? "dark" : "light", inFront ? "in front" : "behind",
+                              focusInList ? "in the list" : "on Ok")
+                    << dark << inFront << focusInList;
+}
+
+// The lines are drawn in the palette's text colour, as an enabled list's are in front or behind:
+// the pixel of a line farthest from the base is the text colour, not a dimmed or disabled grey.
+void tst_AdapterListDlg::linesInTheTextColourUnderADarkPalette()
+{
+    QFETCH(bool, dark);
+    QFETCH(bool, inFront);
+    QFETCH(bool, focusInList);
+    std::optional<qntest::DarkDesktop> desktop;
+    if (dark)
+        desktop.emplace();
+    CAdapterListDlg dlg;
+    QWidget* window = openDialog(dlg);
+    QVERIFY(window);
+    QListWidget* list = listOf(window);
+    QVERIFY(list && list->count() == 3);
+    if (focusInList)
+        list->setFocus();
+    QWidget other;
+    if (!inFront) {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!window->isActiveWindow());
+    }
+
+    const QPalette palette = QApplication::palette();
+    const QColor base = palette.color(QPalette::Active, QPalette::Base);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    const QImage image = list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = image.devicePixelRatio();
+    auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    // Line 1: neither the current line nor a selected one.
+    const QRect row = list->visualItemRect(list->item(1)).adjusted(2, 1, -2, -1);
+    QColor farthest = base;
+    for (int y = int(row.top() * scale); y <= int(row.bottom() * scale); ++y)
+        for (int x = int(row.left() * scale); x <= int(row.right() * scale); ++x)
+            if (distance(QColor(image.pixel(x, y)), base) > distance(farthest, base))
+                farthest = QColor(image.pixel(x, y));
+    for (QPalette::ColorGroup other : {QPalette::Inactive, QPalette::Disabled}) {
+        const QColor wrong = palette.color(other, QPalette::Text);
+        if (wrong != text)
+            QVERIFY2(distance(farthest, text) < distance(farthest, wrong),
+                     qPrintable(QStringLiteral("a line is drawn in %1; text is %2, not %3")
+                                    .arg(farthest.name(), text.name(), wrong.name())));
+    }
+    QVERIFY2(distance(farthest, text) <= 40,
+             qPrintable(QStringLiteral("a line is drawn in %1, not in %2").arg(farthest.name(), text.name())));
     QVERIFY(!qntest::saveScreenshot(dlg, QStringLiteral("nembrin-") + QTest::currentDataTag()).isEmpty());
     dlg.DestroyWindow();
 }

@@ -5,6 +5,7 @@
 #include "platform/ui/qt_window.h"
 #include "res/quistral/quistral_resource.h"
 #include "tests/support/net/fake_iphlpapi.h"
+#include "tests/support/ui/dark_palette.h"
 #include "tests/support/net/fake_resolver.h"
 #include "tests/support/ui/ui_support.h"
 
@@ -191,6 +192,7 @@ private slots:
     void resultEditsAreFocusableSelectableReadOnly();
     void controlsFollowTheTemplate();
     void notesFitTheNoteArea_data();
+    void readsUnderADarkPaletteBehindAnotherWindow();
     void notesFitTheNoteArea();
 
 private:
@@ -786,6 +788,48 @@ void tst_RemoteLookupDlg::notesFitTheNoteArea()
                                                    .arg(needed.height())
                                                    .arg(area.width())
                                                    .arg(area.height())));
+}
+
+// Under a dark desktop palette, with the dialog behind another window, every text reads in the
+// active colours, as the platform's dialogs draw them in front or behind.
+void tst_RemoteLookupDlg::readsUnderADarkPaletteBehindAnotherWindow()
+{
+    cleanup();
+    qntest::DarkDesktop desktop;
+    init();
+    setText(IDC_HOSTNAME_EDIT, "alpha");
+    click(IDC_FIND_NOW);
+    QCOMPARE(text(IDC_NOTE).str(), std::string(kFound));
+    click(IDC_BY_IP);
+    setAddress(kAlpha);
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QWidget* window = qntest::widgetOf(*dlg);
+    QVERIFY(!window->isActiveWindow());
+
+    const QPalette palette = QApplication::palette();
+    const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const struct {
+        int id;
+        QPalette::ColorRole role;
+    } parts[] = {{IDC_NOTE, QPalette::WindowText}, {IDC_HOST_EDIT, QPalette::Text}, {IDC_IP_EDIT, QPalette::Text},
+                 {IDC_MAC_EDIT, QPalette::Text}};
+    for (const auto& part : parts) {
+        const QColor ink = qntest::inkOf(image, control(part.id));
+        const QColor expected = palette.color(QPalette::Active, part.role);
+        QVERIFY2(qntest::colourDistance(ink, expected) <= 40,
+                 qPrintable(QStringLiteral("control %1 is drawn in %2, not %3").arg(part.id).arg(ink.name(), expected.name())));
+    }
+    for (int i = 0; i < 4; ++i) {
+        QWidget* field = control(IDC_IPADDRESS)->findChild<QWidget*>(QStringLiteral("field%1").arg(i));
+        QVERIFY(field != nullptr);
+        const QColor ink = qntest::inkOf(image, field);
+        QVERIFY2(qntest::colourDistance(ink, palette.color(QPalette::Active, QPalette::Text)) <= 40,
+                 qPrintable(QStringLiteral("address field %1 is drawn in %2").arg(i).arg(ink.name())));
+    }
+    QVERIFY(!qntest::saveScreenshot(*dlg, QStringLiteral("quistral-dark-palette-behind")).isEmpty());
 }
 
 QTEST_MAIN(tst_RemoteLookupDlg)

@@ -1,16 +1,19 @@
 // The IP address control on the test template: typing, limits, blank fields, focus as one tab stop;
-// and its frame at whole and fractional scale factors.
+// its frame at whole and fractional scale factors; and its colours under a dark palette.
 #include "platform/ui/ip_address_control.h"
+#include "tests/support/ui/dark_palette.h"
 #include "tests/support/ui/ui_support.h"
 #include "tests/ui/test_dialog.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -248,6 +251,70 @@ private slots:
         // Between whole scales the style's antialiasing makes a line one pixel wider or narrower.
         if (scale == std::floor(scale))
             QVERIFY2(got == edits, qPrintable(both));
+    }
+
+    // Digits are drawn in the text colour of an edit, and digits and dots the same whether the
+    // window is in front or behind: a desktop that dims a background window's text must not make
+    // the control look disabled.
+    void colours_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("enabled");
+        for (bool dark : {false, true})
+            for (bool enabled : {true, false})
+                QTest::addRow("%s, %s", dark ? "dark" : "light", enabled ? "enabled" : "disabled") << dark << enabled;
+    }
+
+    void colours()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, enabled);
+        std::optional<qntest::DarkDesktop> desktop;
+        if (dark)
+            desktop.emplace();
+        CTestDlg dlg;
+        QVERIFY(dlg.Create());
+        dlg.m_address.SetAddress(0xC0A80714u);
+        dlg.GetDlgItem(IDC_T_ADDRESS)->EnableWindow(enabled);
+        QWidget* window = qntest::widgetOf(dlg);
+        QWidget* address = qntest::control(dlg, IDC_T_ADDRESS);
+        const QList<QLabel*> dots = address->findChildren<QLabel*>();
+        QCOMPARE(dots.size(), 3);
+        const QColor expected =
+            QApplication::palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::Text);
+
+        // The colour of each part, fields first, then dots.
+        const auto inks = [&] {
+            const QImage image = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QList<QColor> colours;
+            for (int i = 0; i < 4; ++i)
+                colours << qntest::inkOf(image, field(dlg, i));
+            for (const QLabel* dot : dots)
+                colours << qntest::inkOf(image, dot);
+            return colours;
+        };
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QList<QColor> inFront = inks();
+        QVERIFY(!qntest::saveScreenshot(dlg, QStringLiteral("ip-address-in-front-") + QTest::currentDataTag()).isEmpty());
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!window->isActiveWindow());
+        const QList<QColor> behind = inks();
+        QVERIFY(!qntest::saveScreenshot(dlg, QStringLiteral("ip-address-behind-") + QTest::currentDataTag()).isEmpty());
+
+        QStringList found;
+        for (int i = 0; i < 4; ++i)
+            for (const QColor& ink : {inFront[i], behind[i]})
+                if (qntest::colourDistance(ink, expected) > 40)
+                    found << QStringLiteral("field %1 in %2, not %3").arg(i).arg(ink.name(), expected.name());
+        for (int i = 0; i < inFront.size(); ++i)
+            if (qntest::colourDistance(inFront[i], behind[i]) > 12)
+                found << QStringLiteral("part %1 in %2 in front, %3 behind").arg(i).arg(inFront[i].name(), behind[i].name());
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(", ")));
+        dlg.DestroyWindow();
     }
 
     void enteringAFieldSelectsItsText()
