@@ -6,15 +6,44 @@
 #include "platform/ui/winapp.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace platform::ui {
 
 namespace {
+
+// What a title bar needs for the whole caption: its text in the title font, bold as the
+// platform's captions are, beside the window icon and the minimize, maximize and close buttons
+// that a window manager may draw whatever the window asks for, with a margin each side.
+int captionWidth(const QWidget& box)
+{
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int button = std::max(box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box), metrics.height());
+    return metrics.horizontalAdvance(box.windowTitle()) + 6 * button;
+}
+
+// The platform sizes a message box so that its caption shows whole; Qt sizes it by its text.
+void widenForCaption(QMessageBox& box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = captionWidth(box) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 class QtMessageBoxPresenter : public MessageBoxPresenter {
 public:
@@ -66,6 +95,7 @@ public:
             break;
         }
         box.setEscapeButton(cancel ? cancel : (ok ? ok : no));
+        widenForCaption(box);
         if (QWidget* owner = widgetOf(request.owner)) {
             box.winId();
             if (box.windowHandle() && owner->window()->windowHandle())

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -293,6 +295,43 @@ private slots:
         QVERIFY(!ownerEnabledInside);
         QVERIFY(enabled(main));
         app.m_pMainWnd = nullptr;
+    }
+
+    // As the platform sizes a message box: at least as wide as its caption needs in the title bar,
+    // beside the window icon and the close button.
+    void boxIsAsWideAsItsCaptionNeeds_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("quistral, short text") << "quistral" << "Host not found...";
+        QTest::addRow("nembrin, one letter") << "nembrin" << "x";
+        QTest::addRow("long caption") << "a program with a caption longer than its message" << "Error #11002";
+        QTest::addRow("long text") << "quistral"
+                                   << "This function is not supported on the operating system in use on the local system.";
+    }
+
+    void boxIsAsWideAsItsCaptionNeeds()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        CTestApp app;
+        app.m_strTitle = caption.toStdString().c_str();
+        int width = -1;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            width = box->width();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QCOMPARE(AfxMessageBox(text.toStdString().c_str()), IDOK);
+        // The caption in the bold title font, and a button's room each for the window icon and the
+        // minimize, maximize and close buttons.
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        const int button = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        const int needed = QFontMetrics(titleFont).horizontalAdvance(caption) + 4 * button;
+        QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 pixels wide, the caption needs %2").arg(width).arg(needed)));
     }
 
     void captionWithoutATitleIsTheProgramName_data()
