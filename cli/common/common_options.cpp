@@ -21,6 +21,9 @@ ParseOutcome takeCommonOption(int choice, char* const* argv, CommonOptions& opti
     case kVendorDataOption:
         options.vendorDirectory = optarg;
         return ParseOutcome::Run;
+    case kVendorCacheOption:
+        options.vendorCache = optarg;
+        return ParseOutcome::Run;
     case kNoVendorOption:
         options.vendors = false;
         return ParseOutcome::Run;

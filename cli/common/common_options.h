@@ -9,17 +9,19 @@ namespace cli {
 
 enum class ParseOutcome { Run, Help, Version, Usage };
 
-// -j/--json, --csv, --vendor-data DIR, --no-vendor; each tool's Options derive from it.
+// -j/--json, --csv, --vendor-data DIR, --vendor-cache DIR, --no-vendor; each tool's Options derive from it.
 struct CommonOptions {
     Format format = Format::Text;  // the last of -j and --csv given wins
     bool vendors = true;
     std::string vendorDirectory;
+    std::string vendorCache;  // --vendor-cache DIR; empty: the system's, then the user's
 };
 
 // getopt_long values of the shared long-only options, for the tools' option tables.
 inline constexpr int kVendorDataOption = 256;
 inline constexpr int kNoVendorOption = 257;
 inline constexpr int kCsvOption = 258;
+inline constexpr int kVendorCacheOption = 259;
 
 // Takes one getopt_long result (opterr 0, an optstring starting with ':') that is not the
 // tool's own: a shared option, --help, --version, or a refusal worded from argv[optind - 1] and

@@ -1,12 +1,10 @@
-// mmap of a whole file, so that a search reads only the pages it passes over.
+// mmap of a whole data file, so that a lookup reads only the pages it touches.
 #include "cli/common/mapped_file.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace cli {
@@ -17,7 +15,7 @@ MappedFile::~MappedFile()
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0))
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), stamp_(other.stamp_)
 {
 }
 
@@ -27,6 +25,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept
         release();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        stamp_ = other.stamp_;
     }
     return *this;
 }
@@ -39,34 +38,22 @@ void MappedFile::release()
     size_ = 0;
 }
 
-int MappedFile::open(const std::string& path)
+std::string MappedFile::open(const std::string& path, std::size_t maxSize)
 {
     release();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
-        const int err = errno;
-        close(fd);
-        return err;
-    }
-    if (!S_ISREG(status.st_mode)) {
-        close(fd);
-        return EINVAL;
-    }
-    if (status.st_size > 0) {
-        void* data = mmap(nullptr, static_cast<std::size_t>(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (data == MAP_FAILED) {
-            const int err = errno;
-            close(fd);
-            return err;
-        }
-        data_ = data;
-        size_ = static_cast<std::size_t>(status.st_size);
-    }
-    close(fd);
-    return 0;
+    OpenedFile opened = openDataFile(path, maxSize);
+    if (!opened.fd.valid())
+        return opened.problem;
+    stamp_ = opened.stamp;
+    if (opened.stamp.size == 0)
+        return {};
+    const auto size = static_cast<std::size_t>(opened.stamp.size);
+    void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, opened.fd.get(), 0);
+    if (data == MAP_FAILED)
+        return std::strerror(errno);
+    data_ = data;
+    size_ = size;
+    return {};
 }
 
 }  // namespace cli

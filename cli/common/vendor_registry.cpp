@@ -1,200 +1,198 @@
-// Lookup of a 48-bit address's maker in the MA-S/IAB (36-bit), MA-M (28-bit) and MA-L (24-bit)
-// registries, by searching the mapped files for one key or by reading them all into tables.
+// Finding a usable index (kept and up to date with the files, or made now), and lookups through it.
 #include "cli/common/vendor_registry.h"
 
-#include "cli/common/ieee_csv.h"
-#include "cli/common/text_search.h"
+#include "cli/common/bus_guard.h"
+#include "cli/common/vendor_index_builder.h"
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <optional>
-#include <span>
-#include <string_view>
-#include <utility>
+#include <filesystem>
 
 namespace cli {
 namespace {
 
-constexpr std::uint32_t kHasLonger = 1u << (PrefixTable::kValueBits - 1);
-constexpr std::uint32_t kNameMask = kHasLonger - 1;
-
-std::size_t tableIndex(unsigned bits)
-{
-    return bits == 36 ? 0 : bits == 28 ? 1 : 2;
-}
-
-// The first bits/4 hex digits of the address, upper case as the registry writes them.
-std::string hexKey(std::span<const std::uint8_t> bytes, unsigned bits)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string key;
-    for (unsigned nibble = 0; nibble < bits / 4; ++nibble) {
-        const std::uint8_t byte = bytes[nibble / 2];
-        key.push_back(kHex[nibble % 2 == 0 ? byte >> 4 : byte & 0x0f]);
-    }
-    return key;
-}
-
-std::uint64_t keyValue(std::string_view hex)
-{
-    std::uint64_t value = 0;
-    for (char c : hex)
-        value = value * 16 + static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'A' + 10);
-    return value;
-}
-
-std::uint64_t prefixValue(std::span<const std::uint8_t> bytes, unsigned bits)
+std::uint64_t addressValue(std::span<const std::uint8_t> bytes)
 {
     std::uint64_t value = 0;
     for (std::size_t i = 0; i < 6; ++i)
         value = value << 8 | bytes[i];
-    return value >> (48 - bits);
+    return value;
 }
 
-// The match at `at` must be the line's second field: nothing before it on the line but a
-// registry name without commas or quotes.
-bool isAssignmentField(std::string_view text, std::size_t at)
+std::array<FileStamp, 4> currentStamps(const std::string& directory)
 {
-    std::size_t start = at;
-    while (start > 0 && text[start - 1] != '\n') {
-        --start;
-        if (text[start] == ',' || text[start] == '"')
-            return false;
-    }
-    return true;
+    std::array<FileStamp, 4> stamps;
+    for (std::size_t i = 0; i < kRegistryFiles.size(); ++i)
+        stamps[i] = stampOf(directory + "/" + kRegistryFiles[i]);
+    return stamps;
 }
 
-// The registry writes its own name in capitals in some lines.
-bool isRegistrationAuthority(std::string_view organisation)
+bool sameSources(const std::array<IndexSource, 4>& a, const std::array<IndexSource, 4>& b)
 {
-    constexpr std::string_view kAuthority = "ieee registration authority";
-    return organisation.size() == kAuthority.size()
-           && std::equal(organisation.begin(), organisation.end(), kAuthority.begin(), [](char a, char b) {
-                  return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-              });
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
+
+struct Lookup {
+    const VendorIndex* index;
+    std::uint64_t address;
+    VendorIndex::Answer answer;
+};
+
+struct Attach {
+    VendorIndex* index;
+    std::span<const std::uint8_t> bytes;
+    std::string* problem;
+    bool attached;
+};
 
 }  // namespace
 
-VendorRegistry::VendorRegistry(std::string directory)
-    : directory_(std::move(directory)),
-      files_{{{"oui36.csv", 36, {}}, {"iab.csv", 36, {}}, {"mam.csv", 28, {}}, {"oui.csv", 24, {}}}}
+std::string userVendorCache()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    // The base directory specification: a relative path is to be ignored.
+    if (xdg != nullptr && xdg[0] == '/')
+        return std::string(xdg) + "/quistral-nembrin";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.cache/quistral-nembrin";
+    return {};
+}
+
+std::string vendorIndexPath(const std::string& cacheDirectory, const std::string& dataDirectory)
+{
+    std::error_code error;
+    std::string folder = std::filesystem::absolute(dataDirectory, error).lexically_normal().string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    if (folder == kDefaultVendorDirectory)
+        return cacheDirectory + "/vendors.idx";
+    // FNV-1a: a name per folder, not a secret; the index's own record of its files decides.
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : folder)
+        hash = (hash ^ c) * 0x100000001b3ull;
+    char hex[17];
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        hex[i] = "0123456789abcdef"[hash & 0xf];
+    hex[16] = '\0';
+    return cacheDirectory + "/vendors-" + hex + ".idx";
+}
+
+VendorRegistry::VendorRegistry(std::string directory, std::string cacheDirectory)
+    : directory_(std::move(directory)), cacheDirectory_(std::move(cacheDirectory))
 {
 }
 
-void VendorRegistry::openFiles()
+VendorRegistry::~VendorRegistry() = default;
+
+bool VendorRegistry::useIndexFile(const std::string& path, const std::array<IndexSource, 4>& sources)
+{
+    if (!mapped_.open(path).empty())
+        return false;
+    std::string problem;
+    Attach attach{&index_, mapped_.bytes(), &problem, false};
+    const bool read = guard_->run(
+        [](void* context) {
+            auto& a = *static_cast<Attach*>(context);
+            a.attached = a.index->attach(a.bytes, *a.problem);
+        },
+        &attach);
+    if (read && attach.attached && sameSources(index_.header().sources, sources)) {
+        indexPath_ = path;
+        return true;
+    }
+    mapped_ = MappedFile();
+    return false;
+}
+
+void VendorRegistry::noteAbsentFiles()
+{
+    for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
+        if (index_.header().sources[i].present)
+            continue;
+        OpenedFile file = openDataFile(directory_ + "/" + kRegistryFiles[i]);
+        problems_.push_back(std::string(kRegistryFiles[i]) + ": "
+                            + (file.problem.empty() ? "changed while it was read" : file.problem));
+    }
+}
+
+void VendorRegistry::open()
 {
     if (opened_)
         return;
     opened_ = true;
-    for (File& file : files_) {
-        const int err = file.mapped.open(directory_ + "/" + file.name);
-        file.present = err == 0;
-        if (err != 0)
-            problems_.push_back(std::string(file.name) + ": " + std::strerror(err));
+    guard_ = std::make_unique<BusGuard>();
+    const std::array<IndexSource, 4> sources = indexSources(currentStamps(directory_));
+    std::vector<std::string> caches;
+    if (!cacheDirectory_.empty()) {
+        caches.push_back(cacheDirectory_);
+    } else {
+        caches.push_back(kSystemVendorCache);
+        if (std::string user = userVendorCache(); !user.empty())
+            caches.push_back(std::move(user));
     }
-}
-
-void VendorRegistry::loadAll()
-{
-    openFiles();
-    if (loaded_)
-        return;
-    loaded_ = true;
-    for (const File& file : files_) {
-        std::string_view text = file.mapped.text();
-        PrefixTable& table = tables_[tableIndex(file.bits)];
-        while (!text.empty()) {
-            std::size_t end = text.find('\n');
-            if (end == std::string_view::npos)
-                end = text.size();
-            const std::string_view line = text.substr(0, end);
-            text.remove_prefix(end < text.size() ? end + 1 : end);
-            const std::optional<RegistryEntry> entry = parseRegistryLine(line, store_);
-            if (!entry || entry->assignment.size() * 4 != file.bits)
-                continue;
-            const std::uint64_t value = keyValue(entry->assignment);
-            // The first line for a prefix wins, as the search finds it.
-            const std::optional<std::uint32_t> known = table.find(value);
-            if (!known || (*known & kNameMask) == 0)
-                table.mark(value, addName(entry->organization));
-            if (file.bits != 24)
-                tables_[tableIndex(24)].mark(value >> (file.bits - 24), kHasLonger);
+    for (const std::string& cache : caches) {
+        if (useIndexFile(vendorIndexPath(cache, directory_), sources)) {
+            noteAbsentFiles();
+            hasData_ = std::any_of(index_.header().sources.begin(), index_.header().sources.end(),
+                                   [](const IndexSource& source) { return source.present != 0; });
+            return;
         }
     }
+    keepPath_ = cacheDirectory_.empty() && caches.back() == kSystemVendorCache
+                    ? std::string()
+                    : vendorIndexPath(cacheDirectory_.empty() ? caches.back() : cacheDirectory_, directory_);
+    build();
 }
 
-void VendorRegistry::expectLookups(std::size_t count)
+void VendorRegistry::build()
 {
-    // A search reads up to all four files; reading them into tables costs about as much as a
-    // dozen searches.
-    constexpr std::size_t kSearchesWorthALoad = 12;
-    if (count > kSearchesWorthALoad)
-        loadAll();
-}
-
-bool VendorRegistry::findInFile(const File& file, const std::string& key, std::string_view& organisation)
-{
-    const std::string_view text = file.mapped.text();
-    const std::string needle = "," + key + ",";
-    std::size_t at = 0;
-    while ((at = findText(text, needle, at)) != std::string_view::npos) {
-        if (isAssignmentField(text, at)) {
-            const std::optional<RegistryEntry> entry = parseRegistryLine(lineAround(text, at), store_);
-            if (entry && entry->assignment == key) {
-                organisation = entry->organization;
-                return true;
-            }
-        }
-        ++at;
+    mapped_ = MappedFile();
+    RegistrySources read = readRegistries(directory_);
+    problems_ = std::move(read.problems);
+    built_ = buildVendorIndex(read);
+    const bool anyFile = std::any_of(read.stamps.begin(), read.stamps.end(), [](const FileStamp& s) { return s.present; });
+    // Without any registry file there is nothing worth keeping; the next run looks again.
+    if (anyFile && keepPath_.empty())
+        cacheProblem_ = "neither XDG_CACHE_HOME nor HOME is set";
+    else if (anyFile) {
+        if (auto error = writeFileAtomically(keepPath_, built_, 0700))
+            cacheProblem_ = std::move(*error);
     }
-    return false;
+    std::string problem;
+    (void)index_.attach({reinterpret_cast<const std::uint8_t*>(built_.data()), built_.size()}, problem);
+    hasData_ = std::any_of(index_.header().sources.begin(), index_.header().sources.end(),
+                           [](const IndexSource& source) { return source.present != 0; });
 }
 
-std::uint32_t VendorRegistry::addName(std::string_view name)
+VendorIndex::Answer VendorRegistry::find(std::uint64_t address)
 {
-    constexpr std::size_t kLongestName = 0xffff;
-    name = name.substr(0, kLongestName);
-    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-    });
-    const std::size_t offset = names_.size();
-    // Offsets share their word with a flag; files that large are not the registry's.
-    if (offset + 3 + name.size() >= kNameMask)
-        return 0;
-    names_.push_back(static_cast<char>(name.size() & 0xff));
-    names_.push_back(static_cast<char>(name.size() >> 8));
-    names_.push_back(plain ? '\1' : '\0');
-    names_.append(name);
-    return static_cast<std::uint32_t>(offset + 1);
-}
-
-VendorRegistry::NameView VendorRegistry::nameAt(std::uint32_t value) const
-{
-    const std::size_t offset = (value & kNameMask) - 1;
-    const auto byte = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(names_[offset + i])); };
-    const std::size_t length = byte(0) | byte(1) << 8;
-    return {VendorStatus::Found, std::string_view(names_).substr(offset + 3, length), names_[offset + 2] != '\0'};
-}
-
-void VendorRegistry::prefetchSlot(const platform::rtnl::MacAddress& address) const
-{
-    if (loaded_ && address.size() == 6)
-        tables_[tableIndex(24)].prefetch(prefixValue(address.bytes(), 24));
-}
-
-void VendorRegistry::prefetchName(const platform::rtnl::MacAddress& address) const
-{
-    if (!loaded_ || address.size() != 6)
-        return;
-    const std::optional<std::uint32_t> parent = tables_[tableIndex(24)].find(prefixValue(address.bytes(), 24));
-    if (parent && (*parent & kNameMask) != 0 && !(*parent & kHasLonger))
-        __builtin_prefetch(names_.data() + (*parent & kNameMask) - 1);
-}
-
-bool VendorRegistry::hasData() const
-{
-    return std::any_of(files_.begin(), files_.end(), [](const File& file) { return file.present; });
+    if (!built_.empty() || mapped_.bytes().empty())
+        return index_.find(address);
+    Lookup lookup{&index_, address, {}};
+    const bool read = guard_->run(
+        [](void* context) {
+            auto& l = *static_cast<Lookup*>(context);
+            l.answer = l.index->find(l.address);
+        },
+        &lookup);
+    if (!read) {
+        // Cut short under us: the answers go on without names, and the next run, finding its
+        // size wrong, builds it anew.
+        broken_ = true;
+        problems_.push_back("vendor index: changed while it was read");
+        return {VendorIndex::Found::Bad, {}};
+    }
+    if (lookup.answer.found == VendorIndex::Found::Bad) {
+        // A kept index with a bad entry is never trusted again: made anew now, and kept.
+        keepPath_ = indexPath_;
+        build();
+        return index_.find(address);
+    }
+    return lookup.answer;
 }
 
 VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAddress& address)
@@ -208,53 +206,44 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
         return {VendorStatus::Multicast, {}};
     if (address.locallyAdministered())
         return {VendorStatus::LocallyAdministered, {}};
-    openFiles();
-    if (!hasData())
+    open();
+    if (broken_ || !hasData_)
         return {VendorStatus::NoData, {}};
-    const std::span<const std::uint8_t> bytes = address.bytes();
-    if (loaded_) {
-        const std::optional<std::uint32_t> parent = tables_[tableIndex(24)].find(prefixValue(bytes, 24));
-        if (!parent)
-            return {VendorStatus::Unregistered, {}};
-        if (*parent & kHasLonger) {
-            for (unsigned bits : {36u, 28u}) {
-                const std::optional<std::uint32_t> longer = tables_[tableIndex(bits)].find(prefixValue(bytes, bits));
-                if (longer && (*longer & kNameMask) != 0)
-                    return nameAt(*longer);
-            }
-        }
-        if ((*parent & kNameMask) != 0)
-            return nameAt(*parent);
+    const VendorIndex::Answer answer = find(addressValue(address.bytes()));
+    if (broken_)
+        return {VendorStatus::NoData, {}};
+    switch (answer.found) {
+    case VendorIndex::Found::Name:
+        return {VendorStatus::Found, answer.name.text, answer.name.plain};
+    case VendorIndex::Found::None:
         return {VendorStatus::Unregistered, {}};
+    case VendorIndex::Found::Bad:
+        break;
     }
-    // MA-M, MA-S and IAB blocks are carved out of MA-L blocks that the IEEE Registration Authority
-    // keeps for itself: in the published files the 24-bit parent of every finer block is either
-    // listed under the authority's name or not listed at all. So the MA-L file answers first, and
-    // the finer files, a third of the text, are searched only where that answer can be refined;
-    // the result is the longest registered prefix's all the same.
-    const File& wholeBlocks =
-        *std::find_if(files_.begin(), files_.end(), [](const File& file) { return file.bits == 24; });
-    std::string_view parent;
-    const bool hasParent = wholeBlocks.present && findInFile(wholeBlocks, hexKey(bytes, 24), parent);
-    if (!hasParent || isRegistrationAuthority(parent)) {
-        for (unsigned bits : {36u, 28u}) {
-            const std::string key = hexKey(bytes, bits);
-            for (const File& file : files_) {
-                std::string_view organisation;
-                if (file.present && file.bits == bits && findInFile(file, key, organisation))
-                    return {VendorStatus::Found, organisation};
-            }
-        }
-    }
-    if (hasParent)
-        return {VendorStatus::Found, parent};
-    return {VendorStatus::Unregistered, {}};
+    // An index made just now from the files is bad only if this code is.
+    broken_ = true;
+    problems_.push_back("vendor index: damaged");
+    return {VendorStatus::NoData, {}};
 }
 
 VendorAnswer VendorRegistry::lookup(const platform::rtnl::MacAddress& address)
 {
     const NameView view = lookupName(address);
     return {view.status, std::string(view.name)};
+}
+
+std::optional<std::string> rebuildVendorIndex(const std::string& dataDirectory, const std::string& cacheDirectory,
+                                              std::vector<std::string>& problems, std::string& path)
+{
+    std::string cache = cacheDirectory;
+    if (cache.empty())
+        cache = ::geteuid() == 0 ? std::string(kSystemVendorCache) : userVendorCache();
+    if (cache.empty())
+        return "no cache folder: neither XDG_CACHE_HOME nor HOME is set";
+    RegistrySources read = readRegistries(dataDirectory);
+    problems = std::move(read.problems);
+    path = vendorIndexPath(cache, dataDirectory);
+    return writeFileAtomically(path, buildVendorIndex(read), cache == kSystemVendorCache ? 0755 : 0700);
 }
 
 }  // namespace cli

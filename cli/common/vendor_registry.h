@@ -1,20 +1,24 @@
-// Vendor names of link-layer addresses from Debian's ieee-data files, longest registered prefix first.
+// Vendor names of link-layer addresses from Debian's ieee-data files, longest registered prefix
+// first, through one prebuilt index: the package's (/var/cache), else the user's (XDG cache,
+// built there when missing or out of date), else one built in memory from the files.
 #pragma once
 
 #include "cli/common/mapped_file.h"
-#include "cli/common/prefix_table.h"
+#include "cli/common/vendor_index.h"
 #include "platform/rtnl/mac_address.h"
 
-#include <array>
-#include <cstdint>
-#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace cli {
 
+class BusGuard;
+
 inline constexpr const char* kDefaultVendorDirectory = "/usr/share/ieee-data";
+inline constexpr const char* kSystemVendorCache = "/var/cache/quistral-nembrin";
 
 enum class VendorStatus {
     Found,                // name holds the registry's organisation ("Private" included)
@@ -31,66 +35,69 @@ struct VendorAnswer {
     std::string name;
 };
 
+// $XDG_CACHE_HOME/quistral-nembrin, else ~/.cache/quistral-nembrin; empty when neither is set.
+[[nodiscard]] std::string userVendorCache();
+// The index file of the registry folder dataDirectory within cacheDirectory: vendors.idx for the
+// default folder, vendors-<hash of the folder>.idx for any other.
+[[nodiscard]] std::string vendorIndexPath(const std::string& cacheDirectory, const std::string& dataDirectory);
+
 class VendorRegistry {
 public:
-    explicit VendorRegistry(std::string directory = kDefaultVendorDirectory);
+    // cacheDirectory: where the index is looked for and kept; empty for the system's, then the user's.
+    explicit VendorRegistry(std::string directory = kDefaultVendorDirectory, std::string cacheDirectory = {});
+    ~VendorRegistry();
+    VendorRegistry(const VendorRegistry&) = delete;
+    VendorRegistry& operator=(const VendorRegistry&) = delete;
 
-    // For one or a few addresses: each lookup searches the mapped files for its prefixes only.
-    // For many: call loadAll() first, which reads every file once into tables.
-    void loadAll();
-    // Reads every file once when count lookups would cost more as searches.
-    void expectLookups(std::size_t count);
-
-    [[nodiscard]] VendorAnswer lookup(const platform::rtnl::MacAddress& address);
-
-    // The same without a copy: name views the registry's own text and stays valid while it lives.
+    // name views the index and stays valid while the registry lives.
     struct NameView {
         VendorStatus status;
         std::string_view name;
         // Printable ASCII without quotes or backslashes: safe as it is in JSON and on a terminal.
         bool plain = false;
     };
+    // The index is opened at the first address that needs it, so that a run without one touches
+    // no file.
     [[nodiscard]] NameView lookupName(const platform::rtnl::MacAddress& address);
+    [[nodiscard]] VendorAnswer lookup(const platform::rtnl::MacAddress& address);
 
-    // After loadAll(): a table's rows are looked up in order, and each lookup misses the caches
-    // twice (its table slot, then its name). Called for rows a few ahead of the one looked up,
-    // these start those loads early so that the misses of several rows overlap.
-    void prefetchSlot(const platform::rtnl::MacAddress& address) const;
-    void prefetchName(const platform::rtnl::MacAddress& address) const;
-
-    // "oui.csv: No such file or directory" for each file that could not be read, once the files
-    // have been opened (at the first lookup or at loadAll()).
+    // "oui.csv: No such file or directory" for each file that could not be read, once the index
+    // has been opened; also the index's own failure when it changed while in use.
     [[nodiscard]] const std::vector<std::string>& problems() const { return problems_; }
+    // Why no index could be kept (the files are then read at every run); empty when one is.
+    [[nodiscard]] const std::string& cacheProblem() const { return cacheProblem_; }
     [[nodiscard]] const std::string& directory() const { return directory_; }
-    // Whether any file could be read; meaningful once the files were opened.
-    [[nodiscard]] bool hasData() const;
+    // Whether any file could be read; meaningful once the index was opened.
+    [[nodiscard]] bool hasData() const { return hasData_; }
 
 private:
-    struct File {
-        const char* name;
-        unsigned bits;
-        MappedFile mapped;
-        bool present = false;
-    };
-    void openFiles();
-    [[nodiscard]] bool findInFile(const File& file, const std::string& key, std::string_view& organisation);
+    void open();
+    [[nodiscard]] bool useIndexFile(const std::string& path, const std::array<IndexSource, 4>& sources);
+    void noteAbsentFiles();
+    void build();
+    [[nodiscard]] VendorIndex::Answer find(std::uint64_t address);
 
     std::string directory_;
-    std::array<File, 4> files_;
+    std::string cacheDirectory_;
+    std::string indexPath_;  // the kept index in use
+    std::string keepPath_;   // where an index made now is kept; empty when nowhere
     bool opened_ = false;
-    bool loaded_ = false;
+    bool hasData_ = false;
+    bool broken_ = false;
+    MappedFile mapped_;
+    std::string built_;  // an index made in memory, when no kept one served
+    VendorIndex index_;
+    std::unique_ptr<BusGuard> guard_;
     std::vector<std::string> problems_;
-    // Names whose doubled quotes were undone; the views below point into these or into the files.
-    std::deque<std::string> store_;
-    // By prefix length 36, 28, 24: the prefix's value, right-aligned, to 1 + the offset of its name
-    // in names_ (0: no name); a 24-bit entry also carries kHasLonger when a longer registration
-    // lies under it, so that the other prefixes take a single probe.
-    std::array<PrefixTable, 3> tables_;
-    // The names of a full read packed one after the other, each as a two-byte length, a byte of
-    // flags and the text: a table's lookups touch a megabyte or so instead of the whole files.
-    std::string names_;
-    [[nodiscard]] std::uint32_t addName(std::string_view name);
-    [[nodiscard]] NameView nameAt(std::uint32_t value) const;
+    std::string cacheProblem_;
 };
+
+// quistral-cli --rebuild-vendor-index: builds the index of dataDirectory afresh into
+// cacheDirectory (empty: the system's for root, the user's otherwise). problems gets the files
+// that could not be read (the index is written all the same, and rebuilt once they change).
+// nullopt on success; otherwise why not, in words.
+[[nodiscard]] std::optional<std::string> rebuildVendorIndex(const std::string& dataDirectory,
+                                                            const std::string& cacheDirectory,
+                                                            std::vector<std::string>& problems, std::string& path);
 
 }  // namespace cli

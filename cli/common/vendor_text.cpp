@@ -9,8 +9,12 @@ namespace cli {
 
 void warnAboutVendorData(const char* program, const std::string& directory, const VendorRegistry& registry)
 {
-    if (registry.problems().empty())
+    if (registry.problems().empty()) {
+        if (!registry.cacheProblem().empty())
+            std::fprintf(stderr, "%s: warning: the vendor index cannot be kept (%s); the registry files are read at every run\n",
+                         program, printable(registry.cacheProblem(), 1024).c_str());
         return;
+    }
     std::string files;
     for (const std::string& problem : registry.problems()) {
         if (!files.empty())

@@ -28,12 +28,6 @@ int systemFailure(const platform::rtnl::NetlinkError& error)
     return kFailure;
 }
 
-bool wantsVendor(const nembrin::Adapter& adapter)
-{
-    return adapter.link.hasAddress && adapter.link.address.size() == 6 && !adapter.link.address.locallyAdministered()
-           && !adapter.link.address.allZero();
-}
-
 int run(int argc, char** argv)
 {
     const nembrin::Parsed parsed = nembrin::parseOptions(argc, argv);
@@ -60,8 +54,7 @@ int run(int argc, char** argv)
 
     std::unique_ptr<cli::VendorRegistry> vendors;
     if (options.vendors) {
-        vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory);
-        vendors->expectLookups(static_cast<std::size_t>(std::count_if(adapters.begin(), adapters.end(), wantsVendor)));
+        vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory, options.vendorCache);
         for (nembrin::Adapter& adapter : adapters) {
             if (adapter.link.hasAddress)
                 adapter.vendor = vendors->lookup(adapter.link.address);

@@ -16,6 +16,7 @@ constexpr option kOptions[] = {
     {"json", no_argument, nullptr, 'j'},
     {"csv", no_argument, nullptr, cli::kCsvOption},
     {"vendor-data", required_argument, nullptr, cli::kVendorDataOption},
+    {"vendor-cache", required_argument, nullptr, cli::kVendorCacheOption},
     {"no-vendor", no_argument, nullptr, cli::kNoVendorOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -33,6 +34,8 @@ const char* usageText()
            "  -j, --json               JSON output\n"
            "      --csv                CSV output (RFC 4180) with a header row\n"
            "      --vendor-data DIR    the ieee-data folder (default /usr/share/ieee-data)\n"
+           "      --vendor-cache DIR   where the vendor index is kept (default: the system's\n"
+           "                           /var/cache/quistral-nembrin, else ~/.cache/quistral-nembrin)\n"
            "      --no-vendor          no vendor names\n"
            "  -h, --help               this help\n"
            "  -V, --version            the version\n"

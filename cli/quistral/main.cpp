@@ -1,4 +1,5 @@
 // quistral-cli: the MAC address of hosts on the local network, from the kernel's neighbour table.
+#include "cli/common/host_input.h"
 #include "cli/common/output_buffer.h"
 #include "cli/common/standard_streams.h"
 #include "cli/common/vendor_registry.h"
@@ -37,6 +38,21 @@ int finish(cli::OutputBuffer& out, int status)
     return status;
 }
 
+// Run by the package whenever the registry files change, and by anyone for their own cache.
+int rebuildIndex(const quistral::Options& options)
+{
+    std::vector<std::string> problems;
+    std::string path;
+    if (std::optional<std::string> error =
+            cli::rebuildVendorIndex(options.vendorDirectory, options.vendorCache, problems, path)) {
+        std::fprintf(stderr, "%s: cannot write the vendor index: %s\n", kProgram, cli::printable(*error, 1024).c_str());
+        return kFailure;
+    }
+    for (const std::string& problem : problems)
+        std::fprintf(stderr, "%s: warning: %s\n", kProgram, cli::printable(problem, 1024).c_str());
+    return kAllFound;
+}
+
 int run(int argc, char** argv)
 {
     const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
@@ -53,13 +69,15 @@ int run(int argc, char** argv)
         break;
     }
     const quistral::Options& options = parsed.options;
+    if (options.rebuildIndex)
+        return rebuildIndex(options);
 
     platform::rtnl::RouteSocket socket;
     if (std::optional<platform::rtnl::NetlinkError> error = socket.open())
         return systemFailure(*error);
     std::unique_ptr<cli::VendorRegistry> vendors;
     if (options.vendors)
-        vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory);
+        vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory, options.vendorCache);
 
     cli::OutputBuffer out;
     int status = kAllFound;
@@ -74,9 +92,6 @@ int run(int argc, char** argv)
             if (std::optional<platform::rtnl::NetlinkError> error = lookup.lookUp(host, answers))
                 return systemFailure(*error);
         }
-        if (vendors)
-            vendors->expectLookups(static_cast<std::size_t>(
-                std::count_if(answers.begin(), answers.end(), [](const auto& answer) { return !answer.mac.empty(); })));
         for (quistral::HostAnswer& answer : answers) {
             if (!answer.hasMac())
                 status = kSomeMissing;

@@ -113,10 +113,6 @@ private:
     void build(const Neighbour& neighbour)
     {
         const bool hasMac = neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
-        if (hasMac && vendors_ != nullptr && !vendorsReady_) {
-            vendors_->loadAll();
-            vendorsReady_ = true;
-        }
         const cli::VendorRegistry::NameView vendor = vendors_ != nullptr && hasMac
                                                          ? vendors_->lookupName(neighbour.linkAddress)
                                                          : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
@@ -134,7 +130,6 @@ private:
     cli::NeighbourRow row_;
     std::size_t rows_ = 0;
     bool ignoring_ = false;
-    bool vendorsReady_ = false;
     bool inconsistent_ = false;
 };
 

@@ -18,6 +18,7 @@ namespace quistral {
 namespace {
 
 constexpr double kMaxTimeoutSeconds = 3600;
+constexpr int kRebuildIndexOption = 300;
 
 constexpr option kOptions[] = {
     {"probe", no_argument, nullptr, 'p'},
@@ -25,7 +26,9 @@ constexpr option kOptions[] = {
     {"json", no_argument, nullptr, 'j'},
     {"csv", no_argument, nullptr, cli::kCsvOption},
     {"vendor-data", required_argument, nullptr, cli::kVendorDataOption},
+    {"vendor-cache", required_argument, nullptr, cli::kVendorCacheOption},
     {"no-vendor", no_argument, nullptr, cli::kNoVendorOption},
+    {"rebuild-vendor-index", no_argument, nullptr, kRebuildIndexOption},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -64,7 +67,12 @@ const char* usageText()
            "  -j, --json               JSON output\n"
            "      --csv                CSV output (RFC 4180) with a header row\n"
            "      --vendor-data DIR    the ieee-data folder (default /usr/share/ieee-data)\n"
+           "      --vendor-cache DIR   where the vendor index is kept (default: the system's\n"
+           "                           /var/cache/quistral-nembrin, else ~/.cache/quistral-nembrin)\n"
            "      --no-vendor          no vendor names\n"
+           "      --rebuild-vendor-index\n"
+           "                           build the vendor index of --vendor-data afresh into\n"
+           "                           --vendor-cache (as root by default the system's) and exit\n"
            "  -h, --help               this help\n"
            "  -V, --version            the version\n"
            "\n"
@@ -97,6 +105,9 @@ Parsed parseOptions(int argc, char** argv)
         case 'p':
             options.probe = true;
             break;
+        case kRebuildIndexOption:
+            options.rebuildIndex = true;
+            break;
         case 't':
             if (!parseSeconds(optarg, options.timeout)) {
                 parsed.outcome = ParseOutcome::Usage;
@@ -113,6 +124,10 @@ Parsed parseOptions(int argc, char** argv)
     }
     for (int i = optind; i < argc; ++i)
         options.hosts.emplace_back(argv[i]);
+    if (options.rebuildIndex && !options.hosts.empty()) {
+        parsed.outcome = ParseOutcome::Usage;
+        parsed.error = "--rebuild-vendor-index takes no HOST";
+    }
     return parsed;
 }
 

@@ -12,6 +12,7 @@ namespace quistral {
 struct Options : cli::CommonOptions {
     int family = 0;  // AF_UNSPEC, AF_INET (-4) or AF_INET6 (-6)
     bool probe = false;
+    bool rebuildIndex = false;  // --rebuild-vendor-index
     std::chrono::milliseconds timeout{3000};
     std::vector<std::string> hosts;
 };

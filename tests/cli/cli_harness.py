@@ -97,10 +97,15 @@ class Namespace:
         with open(f"{self.etc}/hosts", "w") as f:
             f.write("127.0.0.1 localhost\n::1 localhost6\n" + hosts)
         self.ip("link set lo up")
+        # The vendor index the tools keep goes into a cache of the test's own, a folder for each
+        # user under one that both can write to.
+        self.cache = tempfile.mkdtemp(prefix="qn-cli-cache-")
+        os.chmod(self.cache, 0o1777)
 
     def _remove(self):
         subprocess.run(["ip", "netns", "del", self.name], capture_output=True)
         shutil.rmtree(self.etc, ignore_errors=True)
+        shutil.rmtree(self.cache, ignore_errors=True)
 
     def ip(self, arguments, check_rc=True):
         return run(["ip", "-n", self.name] + arguments.split(), check_rc=check_rc)
@@ -121,6 +126,8 @@ class Namespace:
         prefix = ["ip", "netns", "exec", self.name]
         if unprivileged:
             prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        user = "nobody" if unprivileged else "root"
+        kw.setdefault("env", dict(os.environ, XDG_CACHE_HOME=os.path.join(self.cache, user)))
         return run(prefix + cmd, check_rc=False, **kw)
 
 

@@ -47,6 +47,59 @@ class Row:
 
 
 NO_DATA = ["--vendor-data", "{dir}/no-such-folder"]  # a warning on stderr, answers as usual
+# Vendor data of the row's own, its index kept in the row's folder too.
+VENDOR_DATA = ["--vendor-data", "{dir}/data", "--vendor-cache", "{dir}/cache"]
+HEADER = "Registry,Assignment,Organization Name,Organization Address\n"
+
+
+def vendor_data(make_oui):
+    """A prepare step: registry files with oui.csv made by make_oui(path); returns its during()."""
+    def prepare(folder):
+        data = os.path.join(folder, "data")
+        os.mkdir(data, 0o755)
+        for name in ("mam.csv", "oui36.csv", "iab.csv"):
+            with open(os.path.join(data, name), "w") as f:
+                f.write(HEADER)
+        return make_oui(os.path.join(data, "oui.csv"))
+    return prepare
+
+
+def fifo(path):
+    os.mkfifo(path)
+
+
+def folder_of(path):
+    os.mkdir(path)
+
+
+def dev_zero(path):
+    os.symlink("/dev/zero", path)
+
+
+def unreadable(path):
+    with open(path, "w") as f:
+        f.write(HEADER + "MA-L,00005E,Hidden,x\n")
+    os.chmod(path, 0)
+
+
+def sparse(path):
+    with open(path, "wb") as f:
+        f.truncate(1 << 30)
+
+
+def shrinking(path):
+    # A registry of a realistic size, cut to nothing while the tool reads it: whether the tool
+    # read it before, during or after, it answers and never dies of a signal.
+    with open(path, "w") as f:
+        f.write(HEADER + "".join(f"MA-L,{i:06X},Maker {i} Inc,Street {i}\n" for i in range(0x10000, 0x10000 + 40000)))
+
+    def during(_process):
+        os.truncate(path, 0)
+    return during
+
+
+def refused(reason):
+    return rf"^[a-z-]+: warning: incomplete vendor names from /\S+/data \(oui\.csv: {reason}\)\n$"
 
 ROWS = [
     Row("ordinary run", 0, "", output=ANSWER),
@@ -68,6 +121,20 @@ ROWS = [
     Row("broken pipe", KILLED_BY_SIGPIPE, "", stdout=BROKEN_PIPE),
     Row("broken pipe, SIGPIPE ignored", 2, r"^[a-z-]+: cannot write the output: Broken pipe\n$",
         stdout=BROKEN_PIPE, sigpipe_ignored=True),
+    # Vendor data that is no registry file: refused at once, never waited on or mapped.
+    Row("vendor data: oui.csv a FIFO", 0, refused("not a regular file"), args=VENDOR_DATA,
+        prepare=vendor_data(fifo), output=ANSWER),
+    Row("vendor data: oui.csv a folder", 0, refused("not a regular file"), args=VENDOR_DATA,
+        prepare=vendor_data(folder_of), output=ANSWER),
+    Row("vendor data: oui.csv /dev/zero", 0, refused("not a regular file"), args=VENDOR_DATA,
+        prepare=vendor_data(dev_zero), output=ANSWER),
+    Row("vendor data: oui.csv unreadable, as nobody", 0, refused("Permission denied"), args=VENDOR_DATA,
+        prepare=vendor_data(unreadable), user="nobody", output=ANSWER),
+    Row("vendor data: oui.csv a 1 GB sparse file", 0, refused(r"too large to be a registry file \(1073741824 bytes\)"),
+        args=VENDOR_DATA, prepare=vendor_data(sparse), output=ANSWER),
+    Row("vendor data: oui.csv cut short while the tool runs", 0,
+        r"^(|[a-z-]+: warning: incomplete vendor names from \S+ \(oui\.csv: changed while it was read\)\n)$",
+        args=VENDOR_DATA, prepare=vendor_data(shrinking), output=ANSWER),
 ]
 
 

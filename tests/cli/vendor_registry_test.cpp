@@ -1,8 +1,16 @@
-// The vendor lookup over small registry files of our own in the ieee-data CSV format, by search and
-// by table alike.
+// The vendor lookup over small registry files of our own in the ieee-data CSV format: through an
+// index made now, through the kept one, and without a place to keep one; and the index kept in
+// step with the files, never trusted when damaged.
 #include "cli/common/vendor_registry.h"
 
+#include "cli/common/bus_guard.h"
 #include "cli/common/ieee_csv.h"
+#include "cli/common/mapped_file.h"
+#include "cli/common/vendor_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +19,8 @@
 #include <deque>
 #include <cstdlib>
 #include <filesystem>
-#include <cctype>
+#include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -46,6 +55,7 @@ public:
         std::ofstream(path_ / name, std::ios::binary) << text;
     }
     [[nodiscard]] std::string path() const { return path_.string(); }
+    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
 
 private:
     std::filesystem::path path_;
@@ -83,20 +93,33 @@ struct LookupCase {
     const char* vendor;
 };
 
-class VendorLookupTest : public testing::TestWithParam<std::tuple<LookupCase, bool>> {};
+// How the registry finds its index: made now and kept, the kept one mapped by a second run, or
+// made in memory for want of a writable cache.
+enum class Source { Made, Kept, NoCache };
+
+class VendorLookupTest : public testing::TestWithParam<std::tuple<LookupCase, Source>> {};
 
 TEST_P(VendorLookupTest, FindsTheLongestRegisteredPrefix)
 {
-    const auto& [entry, loaded] = GetParam();
+    const auto& [entry, source] = GetParam();
     TempDir dir;
     writeRegistry(dir);
-    VendorRegistry registry(dir.path());
-    if (loaded)
-        registry.loadAll();
+    // A regular file where the cache folder would be: nothing can be kept under it.
+    dir.write("blocked", "");
+    const std::string cache = source == Source::NoCache ? dir.file("blocked") + "/cache" : dir.file("cache");
+    if (source == Source::Kept) {
+        VendorRegistry first(dir.path(), cache);
+        (void)first.lookup(*MacAddress::parse("f4:bd:9e:01:02:03"));
+        ASSERT_TRUE(first.cacheProblem().empty()) << first.cacheProblem();
+        ASSERT_TRUE(std::filesystem::exists(cli::vendorIndexPath(cache, dir.path())));
+    }
+    VendorRegistry registry(dir.path(), cache);
     const VendorAnswer answer = registry.lookup(*MacAddress::parse(entry.mac));
     EXPECT_EQ(answer.status, entry.status);
     EXPECT_EQ(answer.name, entry.vendor);
     EXPECT_TRUE(registry.problems().empty());
+    const bool opened = registry.hasData();
+    EXPECT_EQ(!registry.cacheProblem().empty(), source == Source::NoCache && opened) << registry.cacheProblem();
 }
 
 const LookupCase kLookups[] = {
@@ -106,7 +129,6 @@ const LookupCase kLookups[] = {
     {"MaS36BitsOtherBlock", "70:b3:d5:71:90:01", VendorStatus::Found, "2M Technology"},
     {"MaM28BitsWhenNo36", "70:b3:d5:f3:00:01", VendorStatus::Found, "Twenty Eight, GmbH"},
     {"MaL24BitsWhenNoLonger", "70:b3:d5:01:00:01", VendorStatus::Found, "IEEE Registration Authority"},
-    // The registry lists some of its own MA-L blocks, not all: a finer block may stand alone.
     {"MaS36BitsWithoutListedParent", "8c:1f:64:ab:c0:01", VendorStatus::Found, "Unlisted Parent Ltd"},
     {"UnlistedParentItself", "8c:1f:64:ab:d0:01", VendorStatus::Unregistered, ""},
     {"Iab36Bits", "00:50:c2:7d:50:01", VendorStatus::Found, "DEUTA-WERKE GmbH"},
@@ -117,38 +139,47 @@ const LookupCase kLookups[] = {
     // The registry writes assignments in capitals; a line that does not is not one of its lines.
     {"LowerCaseAssignmentIsNotRead", "00:ab:13:00:00:01", VendorStatus::Unregistered, ""},
     {"KeyInsideAnotherLineIsNotAMatch", "0c:0b:0a:00:00:01", VendorStatus::Found, "Last Line Without End"},
+    {"FirstLineOfAPrefixWins", "00:11:22:00:00:01", VendorStatus::Found, "Address Mentions"},
     {"Unregistered", "00:00:5e:00:01:01", VendorStatus::Unregistered, ""},
     {"LocallyAdministered", "02:1a:0b:ff:00:7e", VendorStatus::LocallyAdministered, ""},
     {"LocallyAdministeredEvenIfPrefixListed", "f6:bd:9e:01:02:03", VendorStatus::LocallyAdministered, ""},
+    {"Multicast", "01:00:5e:00:00:fb", VendorStatus::Multicast, ""},
+    {"MulticastWithTheLocalBit", "33:33:00:00:00:01", VendorStatus::Multicast, ""},
+    {"Broadcast", "ff:ff:ff:ff:ff:ff", VendorStatus::Broadcast, ""},
     {"AllZero", "00:00:00:00:00:00", VendorStatus::NotApplicable, ""},
     {"NotFortyEightBits", "00:50:c2:7d:50:01:02:03", VendorStatus::NotApplicable, ""},
 };
 
+std::string lookupCaseName(const testing::TestParamInfo<std::tuple<LookupCase, Source>>& info)
+{
+    static const char* const kSources[] = {"_Made", "_Kept", "_NoCache"};
+    return std::string(std::get<0>(info.param).name) + kSources[static_cast<int>(std::get<1>(info.param))];
+}
+
 INSTANTIATE_TEST_SUITE_P(Registry, VendorLookupTest,
-                         testing::Combine(testing::ValuesIn(kLookups), testing::Bool()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name)
-                                    + (std::get<1>(info.param) ? "_Table" : "_Search");
-                         });
+                         testing::Combine(testing::ValuesIn(kLookups),
+                                          testing::Values(Source::Made, Source::Kept, Source::NoCache)),
+                         lookupCaseName);
 
 TEST(VendorRegistryTest, MissingFolderGivesNoDataAndNamesEveryFile)
 {
     TempDir dir;
-    VendorRegistry registry(dir.path() + "/absent");
-    EXPECT_EQ(registry.lookup(*MacAddress::parse("f4:bd:9e:01:02:03")).status, VendorStatus::NoData);
-    ASSERT_EQ(registry.problems().size(), 4u);
-    EXPECT_EQ(registry.problems()[0], "oui36.csv: No such file or directory");
-    EXPECT_FALSE(registry.hasData());
+    for (int run = 0; run < 2; ++run) {
+        VendorRegistry registry(dir.path() + "/absent", dir.file("cache"));
+        EXPECT_EQ(registry.lookup(*MacAddress::parse("f4:bd:9e:01:02:03")).status, VendorStatus::NoData);
+        ASSERT_EQ(registry.problems().size(), 4u) << run;
+        EXPECT_EQ(registry.problems()[0], "oui36.csv: No such file or directory");
+        EXPECT_FALSE(registry.hasData());
+    }
 }
 
 TEST(VendorRegistryTest, MissingFilesLeaveTheOthersInUse)
 {
     TempDir dir;
     dir.write("oui.csv", std::string(kHeader) + "MA-L,F4BD9E,\"Cisco Systems, Inc\",x\n");
-    for (bool loaded : {false, true}) {
-        VendorRegistry registry(dir.path());
-        if (loaded)
-            registry.loadAll();
+    // The second run answers from the kept index and still names the missing files.
+    for (int run = 0; run < 2; ++run) {
+        VendorRegistry registry(dir.path(), dir.file("cache"));
         const VendorAnswer answer = registry.lookup(*MacAddress::parse("f4:bd:9e:01:02:03"));
         EXPECT_EQ(answer.status, VendorStatus::Found);
         EXPECT_EQ(answer.name, "Cisco Systems, Inc");
@@ -158,12 +189,14 @@ TEST(VendorRegistryTest, MissingFilesLeaveTheOthersInUse)
     }
 }
 
-TEST(VendorRegistryTest, LocallyAdministeredNeedsNoFiles)
+TEST(VendorRegistryTest, AddressesWithoutAVendorNeedNoFiles)
 {
     TempDir dir;
-    VendorRegistry registry(dir.path() + "/absent");
-    EXPECT_EQ(registry.lookup(*MacAddress::parse("02:00:00:00:00:01")).status, VendorStatus::LocallyAdministered);
+    VendorRegistry registry(dir.path() + "/absent", dir.file("cache"));
+    for (const char* mac : {"02:00:00:00:00:01", "01:00:5e:00:00:01", "ff:ff:ff:ff:ff:ff"})
+        EXPECT_NE(registry.lookup(*MacAddress::parse(mac)).status, VendorStatus::NoData) << mac;
     EXPECT_TRUE(registry.problems().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cache")));
 }
 
 TEST(VendorRegistryTest, EmptyAndHeaderOnlyFilesHoldNothing)
@@ -173,26 +206,204 @@ TEST(VendorRegistryTest, EmptyAndHeaderOnlyFilesHoldNothing)
     dir.write("mam.csv", kHeader);
     dir.write("oui36.csv", "garbage without commas\n\"unterminated,quote\n");
     dir.write("iab.csv", kHeader);
-    for (bool loaded : {false, true}) {
-        VendorRegistry registry(dir.path());
-        if (loaded)
-            registry.loadAll();
-        EXPECT_EQ(registry.lookup(*MacAddress::parse("f4:bd:9e:01:02:03")).status, VendorStatus::Unregistered);
-        EXPECT_TRUE(registry.problems().empty());
-    }
+    VendorRegistry registry(dir.path(), dir.file("cache"));
+    EXPECT_EQ(registry.lookup(*MacAddress::parse("f4:bd:9e:01:02:03")).status, VendorStatus::Unregistered);
+    EXPECT_TRUE(registry.problems().empty());
 }
 
-// The search reads only what it needs of the real files, on the registry's rule that finer blocks
-// lie under its own MA-L blocks; a full read applies the longest prefix to everything. Both must
-// give the same answer on the data installed, for finer blocks, their parents and plain MA-L blocks.
-TEST(VendorRegistryTest, SearchAgreesWithAFullReadOnTheInstalledData)
+std::string fileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// oui.csv with the lines given, the other files with their header only.
+void writeMaL(const TempDir& dir, const std::string& lines)
+{
+    dir.write("oui.csv", std::string(kHeader) + lines);
+    for (const char* name : {"mam.csv", "oui36.csv", "iab.csv"})
+        dir.write(name, kHeader);
+}
+
+// The kept index follows the files: a changed registry file is read again at the next run.
+TEST(VendorIndexKeepingTest, ChangedFileMakesTheIndexAnew)
+{
+    TempDir dir;
+    writeMaL(dir, "MA-L,F4BD9E,Old Name,x\n");
+    const MacAddress mac = *MacAddress::parse("f4:bd:9e:01:02:03");
+    EXPECT_EQ(VendorRegistry(dir.path(), dir.file("cache")).lookup(mac).name, "Old Name");
+    dir.write("oui.csv", std::string(kHeader) + "MA-L,F4BD9E,A Longer New Name,x\n");
+    EXPECT_EQ(VendorRegistry(dir.path(), dir.file("cache")).lookup(mac).name, "A Longer New Name");
+    dir.write("mam.csv", std::string(kHeader) + "MA-M,F4BD9E0,Finer Block,x\n");
+    EXPECT_EQ(VendorRegistry(dir.path(), dir.file("cache")).lookup(mac).name, "Finer Block");
+    // Nothing but the index is left in the cache folder: no temporary file.
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.file("cache")))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+// Damage of each kind to the kept index; each run must answer right and keep a sound index again.
+struct Damage {
+    const char* name;
+    void (*apply)(std::string& bytes);
+};
+
+const Damage kDamages[] = {
+    {"Truncated", [](std::string& bytes) { bytes.resize(bytes.size() / 2); }},
+    {"Empty", [](std::string& bytes) { bytes.clear(); }},
+    {"BadMagic", [](std::string& bytes) { bytes[0] = 'X'; }},
+    {"CountTooLarge", [](std::string& bytes) { bytes[offsetof(cli::IndexHeader, counts) + 8] = '\x7f'; }},
+    {"NameOffsetOutOfRange",
+     [](std::string& bytes) {
+         // Every entry's offset field (its low 28 bits) set to the largest value.
+         for (std::size_t at = sizeof(cli::IndexHeader); at + 8 <= bytes.size() && at < sizeof(cli::IndexHeader) + 64; at += 8) {
+             std::uint64_t entry;
+             std::memcpy(&entry, bytes.data() + at, 8);
+             entry |= (1u << cli::kNameOffsetBits) - 1;
+             std::memcpy(bytes.data() + at, &entry, 8);
+         }
+     }},
+    {"NameLengthPastTheEnd",
+     [](std::string& bytes) {
+         cli::IndexHeader header;
+         std::memcpy(&header, bytes.data(), sizeof header);
+         const std::size_t names = sizeof header + 8 * (header.counts[0] + header.counts[1] + header.counts[2]);
+         bytes[names + 1] = '\x7f';
+     }},
+};
+
+class DamagedIndexTest : public testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedIndexTest, IsMadeAnewAndNeverTrusted)
+{
+    TempDir dir;
+    writeMaL(dir, "MA-L,F4BD9E,Only Name,x\n");
+    const MacAddress mac = *MacAddress::parse("f4:bd:9e:01:02:03");
+    const std::string index = cli::vendorIndexPath(dir.file("cache"), dir.path());
+    EXPECT_EQ(VendorRegistry(dir.path(), dir.file("cache")).lookup(mac).name, "Only Name");
+    const std::string sound = fileText(index);
+    std::string damaged = sound;
+    GetParam().apply(damaged);
+    ASSERT_NE(damaged, sound);
+    {
+        std::ofstream(index, std::ios::binary | std::ios::trunc) << damaged;
+    }
+    VendorRegistry registry(dir.path(), dir.file("cache"));
+    const VendorAnswer answer = registry.lookup(mac);
+    EXPECT_EQ(answer.status, VendorStatus::Found);
+    EXPECT_EQ(answer.name, "Only Name");
+    EXPECT_TRUE(registry.problems().empty());
+    EXPECT_EQ(fileText(index), sound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Index, DamagedIndexTest, testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A kept index cut short while a run has it mapped: the run goes on without names, with a
+// problem to warn about, and never gets SIGBUS.
+TEST(VendorIndexKeepingTest, IndexCutShortWhileMappedGivesNoNamesAndNoSignal)
+{
+    TempDir dir;
+    writeMaL(dir, "MA-L,F4BD9E,Only Name,x\n");
+    const MacAddress mac = *MacAddress::parse("f4:bd:9e:01:02:03");
+    const std::string index = cli::vendorIndexPath(dir.file("cache"), dir.path());
+    (void)VendorRegistry(dir.path(), dir.file("cache")).lookup(mac);
+    VendorRegistry registry(dir.path(), dir.file("cache"));
+    EXPECT_EQ(registry.lookup(*MacAddress::parse("00:00:5e:00:00:01")).status, VendorStatus::Unregistered);
+    ASSERT_EQ(::truncate(index.c_str(), 0), 0);
+    EXPECT_EQ(registry.lookup(mac).status, VendorStatus::NoData);
+    ASSERT_EQ(registry.problems().size(), 1u);
+    EXPECT_NE(registry.problems()[0].find("changed while it was read"), std::string::npos);
+    // The next run finds the size wrong and makes it anew.
+    EXPECT_EQ(VendorRegistry(dir.path(), dir.file("cache")).lookup(mac).name, "Only Name");
+}
+
+TEST(BusGuardTest, ReadPastTheEndOfAShrunkMappingFailsInsteadOfKilling)
+{
+    TempDir dir;
+    dir.write("data", std::string(1 << 16, 'x'));
+    cli::MappedFile mapped;
+    ASSERT_EQ(mapped.open(dir.file("data")), "");
+    ASSERT_EQ(::truncate(dir.file("data").c_str(), 0), 0);
+    cli::BusGuard guard;
+    struct Read {
+        const std::uint8_t* at;
+        unsigned sum;
+    } read{mapped.bytes().data() + 40000, 0};
+    EXPECT_FALSE(guard.run([](void* context) { auto& r = *static_cast<Read*>(context); r.sum += *r.at; }, &read));
+    // The guard holds for more than one fault.
+    EXPECT_FALSE(guard.run([](void* context) { auto& r = *static_cast<Read*>(context); r.sum += *r.at; }, &read));
+    std::uint8_t fine = 7;
+    Read sound{&fine, 0};
+    EXPECT_TRUE(guard.run([](void* context) { auto& r = *static_cast<Read*>(context); r.sum += *r.at; }, &sound));
+    EXPECT_EQ(sound.sum, 7u);
+}
+
+// Registry files that are no files to read: each is refused at once with a reason, none hangs or
+// kills the lookup, and the other files still answer.
+struct HostileFile {
+    const char* name;
+    bool (*make)(const std::string& path);  // false: cannot be made here (skipped)
+    const char* problem;
+};
+
+const HostileFile kHostileFiles[] = {
+    {"Fifo", [](const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }, "not a regular file"},
+    {"Directory", [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }, "not a regular file"},
+    {"LinkToDevZero", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; },
+     "not a regular file"},
+    {"HugeSparseFile",
+     [](const std::string& path) {
+         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+         const bool made = fd >= 0 && ::ftruncate(fd, off_t{1} << 30) == 0;
+         if (fd >= 0)
+             ::close(fd);
+         return made;
+     },
+     "too large to be a registry file (1073741824 bytes)"},
+    {"Unreadable",
+     [](const std::string& path) {
+         // Root reads it all the same: the case stands only for other users.
+         if (::geteuid() == 0)
+             return false;
+         std::ofstream(path) << kHeader;
+         return ::chmod(path.c_str(), 0) == 0;
+     },
+     "Permission denied"},
+};
+
+class HostileFileTest : public testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileFileTest, IsRefusedWithItsReason)
+{
+    TempDir dir;
+    dir.write("mam.csv", std::string(kHeader) + "MA-M,F4BD9E0,Finer Block,x\n");
+    if (!GetParam().make(dir.file("oui.csv")))
+        GTEST_SKIP() << "cannot make it here";
+    VendorRegistry registry(dir.path(), dir.file("cache"));
+    EXPECT_EQ(registry.lookup(*MacAddress::parse("f4:bd:9e:01:02:03")).name, "Finer Block");
+    EXPECT_EQ(registry.lookup(*MacAddress::parse("f4:bd:9e:f1:02:03")).status, VendorStatus::Unregistered);
+    const auto& problems = registry.problems();
+    EXPECT_NE(std::find(problems.begin(), problems.end(), std::string("oui.csv: ") + GetParam().problem), problems.end())
+        << (problems.empty() ? "" : problems.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(Registry, HostileFileTest, testing::ValuesIn(kHostileFiles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The index against a plain map made from the installed files by the longest-prefix rule, at
+// addresses inside and beside every few blocks of each file.
+TEST(VendorRegistryTest, IndexAgreesWithAPlainMapOnTheInstalledData)
 {
     const std::string directory = cli::kDefaultVendorDirectory;
     if (!std::filesystem::exists(directory + "/oui.csv"))
         GTEST_SKIP() << "no registry files in " << directory;
+    std::map<std::string, std::string> owners;  // assignment (hex digits) to organisation, first line
     std::vector<std::string> macs;
-    std::map<std::string, std::string> owners;  // MA-L assignment to organisation
-    for (const char* name : {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"}) {
+    for (const char* name : {"oui36.csv", "iab.csv", "mam.csv", "oui.csv"}) {
         std::ifstream file(directory + "/" + name, std::ios::binary);
         std::vector<std::string> assignments;
         std::deque<std::string> store;
@@ -201,45 +412,37 @@ TEST(VendorRegistryTest, SearchAgreesWithAFullReadOnTheInstalledData)
             if (!entry)
                 continue;
             assignments.emplace_back(entry->assignment);
-            const std::string parent(entry->assignment.substr(0, 6));
-            if (entry->assignment.size() == 6) {
-                owners.emplace(parent, entry->organization);
-                continue;
-            }
-            // The rule the search stands on, for every finer block.
-            const auto owner = owners.find(parent);
-            if (owner != owners.end()) {
-                std::string lower = owner->second;
-                std::transform(lower.begin(), lower.end(), lower.begin(),
-                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-                EXPECT_EQ(lower, "ieee registration authority") << name << " " << entry->assignment;
-            }
+            owners.emplace(std::string(entry->assignment), std::string(entry->organization));
         }
         ASSERT_FALSE(assignments.empty()) << name;
-        constexpr std::size_t kSamples = 40;
-        const std::size_t step = std::max<std::size_t>(1, assignments.size() / kSamples);
+        const std::size_t step = std::max<std::size_t>(1, assignments.size() / 200);
         for (std::size_t i = 0; i < assignments.size(); i += step) {
-            // Inside the block, and (for a finer block) beside it under the same parent.
-            for (const char* tail : {"000000000001", "FFFFFFFFFFFE"}) {
-                std::string digits = assignments[i] + std::string(tail).substr(assignments[i].size());
-                std::ostringstream mac;
-                for (std::size_t at = 0; at < 12; at += 2)
-                    mac << (at == 0 ? "" : ":") << digits.substr(at, 2);
-                macs.push_back(mac.str());
-            }
+            for (const char* tail : {"000000000001", "FFFFFFFFFFFE"})
+                macs.push_back(assignments[i] + std::string(tail).substr(assignments[i].size()));
         }
     }
-    VendorRegistry loaded(directory);
-    loaded.loadAll();
-    VendorRegistry searched(directory);
-    for (const std::string& text : macs) {
-        const MacAddress mac = *MacAddress::parse(text);
-        const VendorAnswer full = loaded.lookup(mac);
-        const VendorAnswer search = searched.lookup(mac);
-        EXPECT_EQ(search.status, full.status) << text;
-        EXPECT_EQ(search.name, full.name) << text;
+    TempDir cache;
+    VendorRegistry registry(directory, cache.path());
+    for (const std::string& digits : macs) {
+        std::ostringstream text;
+        for (std::size_t at = 0; at < 12; at += 2)
+            text << (at == 0 ? "" : ":") << digits.substr(at, 2);
+        const MacAddress mac = *MacAddress::parse(text.str());
+        std::string expected;
+        for (std::size_t length : {9u, 7u, 6u}) {
+            const auto owner = owners.find(digits.substr(0, length));
+            if (owner != owners.end()) {
+                expected = owner->second;
+                break;
+            }
+        }
+        const VendorAnswer answer = registry.lookup(mac);
+        if (mac.multicast() || mac.locallyAdministered())
+            continue;
+        EXPECT_EQ(answer.status, expected.empty() ? VendorStatus::Unregistered : VendorStatus::Found) << text.str();
+        EXPECT_EQ(answer.name, expected) << text.str();
     }
-    EXPECT_TRUE(searched.problems().empty());
+    EXPECT_TRUE(registry.problems().empty());
 }
 
 }  // namespace
