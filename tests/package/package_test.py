@@ -349,26 +349,31 @@ def snapshot(folder):
             for d, _, names in os.walk(folder) for n in names}
 
 
-def check_gui_install(deb, files, multiarch, version, work):
-    """The dialog package installs beside its Qt and libmnl, its programs run from the install, and
-    it is removed and purged without a trace."""
+def check_gui_install(debs, files, multiarch, version, work):
+    """The dialog package installs beside its Qt and libmnl, its programs run from the install, the
+    command-line package installs beside it (no file is in both), and both are removed and purged
+    without a trace."""
     failed = len(failures)
+    deb = debs[GUI]
     relations = [deb_package.field(deb, "Depends"), deb_package.field(deb, "Pre-Depends")]
     sandbox = dpkg_sandbox.Sandbox(os.path.join(work, "gui-sandbox"), relations)
     # The closure of the dialog package does reach Qt: the command-line package's lack of it means something.
     check(any(dpkg_sandbox.is_qt(p) for p in sandbox.packages), f"{GUI}: no Qt in its closure {sandbox.packages}")
     if not install(sandbox, GUI, deb):
         return
-    check(sandbox.files() == files, f"{GUI}: installed {sorted(sandbox.files() ^ files)} apart from the package")
+    check(sandbox.files() == files[GUI], f"{GUI}: installed {sorted(sandbox.files() ^ files[GUI])} apart from the package")
     root = sandbox.root
     check_command_lines(root, version)
     check_manual_options(root, PROGRAMS)
     check_programs(root, multiarch, work)
+    if install(sandbox, CLI, debs[CLI]):
+        check_left_after(sandbox, CLI, "--purge", sorted(files[GUI]))
     check_left_after(sandbox, GUI, "-r", [])
     check_left_after(sandbox, GUI, "--purge", [])
     check(sandbox.state(GUI) == "not-installed", f"{GUI}: {sandbox.state(GUI)} after dpkg --purge")
     if len(failures) == failed:
-        print(f"ok: {GUI} installed beside the {len(sandbox.packages)} packages of its closure, ran, was removed and purged")
+        print(f"ok: {GUI} installed beside the {len(sandbox.packages)} packages of its closure, ran, "
+              f"took {CLI} beside it, was removed and purged")
 
 
 def check_cli_install(deb, files, version, work):
@@ -452,7 +457,7 @@ def main():
             roots[package] = deb_package.unpack(deb, os.path.join(work, f"unpacked-{package}"))
             files[package] = check_files(package, roots[package], multiarch, args.source_dir, version)
         check_manual_paths(roots)
-        check_gui_install(debs[GUI], files[GUI], multiarch, version, work)
+        check_gui_install(debs, files, multiarch, version, work)
         check_cli_install(debs[CLI], files[CLI], version, work)
     except RuntimeError as e:
         fail(str(e))
