@@ -11,6 +11,7 @@ namespace {
 using enum NeighbourColumn;
 
 constexpr std::array<Column, static_cast<std::size_t>(Count)> kColumns{{
+    {"time"},
     {"event"},
     {"query", Shown::DataOnly},
     {"name", Shown::DataOnly},
@@ -18,6 +19,8 @@ constexpr std::array<Column, static_cast<std::size_t>(Count)> kColumns{{
     {"dst"},
     {"family", Shown::DataOnly},
     {"lladdr"},
+    {"oui", Shown::DataOnly},
+    {"old_lladdr", Shown::DataOnly},
     {"state", Shown::TextOnly},
     {"dev", Shown::Everywhere, Place::Inline, {}, 64},
     {"ifindex", Shown::DataOnly},
@@ -30,6 +33,7 @@ constexpr std::array<Column, static_cast<std::size_t>(Count)> kColumns{{
     {"state", Shown::DataOnly},
     {"local", Shown::DataOnly},
     {"error", Shown::DataOnly},
+    {"warning", Shown::DataOnly},
     {"note", Shown::TextOnly},
 }};
 

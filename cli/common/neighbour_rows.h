@@ -18,6 +18,7 @@ namespace cli {
 // In schema order, which is the order of the JSON members and CSV fields; text shows the
 // columns marked below, in this order, and leaves out those no row holds.
 enum class NeighbourColumn : std::size_t {
+    Time,        // "time"        text, data   when it happened (watching)
     Event,       // "event"       text, data   what happened to the entry (watching)
     Query,       // "query"       data         the HOST as given
     Name,        // "name"        data         the address's reverse name
@@ -25,6 +26,8 @@ enum class NeighbourColumn : std::size_t {
     Dst,         // "dst"         text, data
     Family,      // "family"      data         "inet", "inet6"
     Lladdr,      // "lladdr"      text, data   colon form
+    Oui,         // "oui"         data         an OUI given as HOST
+    OldLladdr,   // "old_lladdr"  data         the MAC before a change (watching)
     StateText,   //               text         "REACHABLE,router", "NONE", "LOCAL"
     Dev,         // "dev"         text, data
     Ifindex,     // "ifindex"     data
@@ -37,6 +40,7 @@ enum class NeighbourColumn : std::size_t {
     State,       // "state"       data         the state names
     Local,       // "local"       data         one of this machine's own addresses
     Error,       // "error"       data         why there is no MAC
+    Warning,     // "warning"     data         what a change may mean (watching)
     Note,        //               text         the vendor, a label, or the error
     Count
 };

@@ -2,6 +2,7 @@
 #include "cli/quistral/answer_output.h"
 
 #include "cli/common/host_input.h"
+#include "cli/common/mac_input.h"
 #include "cli/common/neighbour_rows.h"
 
 #include <cstdio>
@@ -17,15 +18,16 @@ bool answeredWithAddress(const HostAnswer& answer)
     return answer.outcome != Outcome::BadInput && answer.outcome != Outcome::NotResolved;
 }
 
-// Fills row from answer; note keeps the text of a note made here.
-void fill(const HostAnswer& answer, cli::NeighbourRow& row, std::string& note)
+// Fills row from answer; note keeps the text of a note made here. An OUI is shown in the MAC
+// column of text and as "oui" in the data formats.
+void fill(const HostAnswer& answer, bool text, cli::NeighbourRow& row, std::string& note)
 {
     row.clear();
     row[Query] = cli::Value::ofText(answer.query);
     if (answer.name) {
         row[Name] = cli::Value::ofText(*answer.name);
         row[Host] = cli::Value::ofText(*answer.name);
-    } else if (!platform::rtnl::IpAddress::parse(answer.query)) {
+    } else if (!platform::rtnl::IpAddress::parse(answer.query) && !cli::parseMacInput(answer.query)) {
         row[Host] = cli::Value::ofText(answer.query);
     } else {
         row[Host] = cli::Value::ofPlain("-");
@@ -37,15 +39,22 @@ void fill(const HostAnswer& answer, cli::NeighbourRow& row, std::string& note)
     if (answer.gateway.family != 0)
         row.setGateway(answer.gateway);
     const cli::VendorRegistry::NameView vendor{answer.vendor.status, answer.vendor.name, false};
-    if (!answer.mac.empty())
+    if (answer.outcome == Outcome::Prefix) {
         row.setLinkAddress(answer.mac, vendor);
+        if (!text) {
+            row[Oui] = row[Lladdr];
+            row[Lladdr] = {};
+        }
+    } else if (!answer.mac.empty()) {
+        row.setLinkAddress(answer.mac, vendor);
+    }
     if (answer.hasState)
         row.setState(answer.state, answer.router);
-    if (answeredWithAddress(answer)) {
+    if (answer.address.family != 0) {
         row[Router] = cli::Value::ofFlag(answer.router);
         row[Local] = cli::Value::ofFlag(answer.outcome == Outcome::Local);
     }
-    if (!answer.hasMac())
+    if (!answer.hasMac() && !answer.error.empty())
         row[Error] = cli::Value::ofText(answer.error);
     if (answer.outcome == Outcome::Local) {
         row[StateText] = cli::Value::ofPlain("LOCAL");
@@ -56,12 +65,36 @@ void fill(const HostAnswer& answer, cli::NeighbourRow& row, std::string& note)
             note = named.present() ? std::string(named.text) + " (this machine)" : "(this machine)";
             row[Note] = cli::Value::ofText(note);
         }
+    } else if (answer.outcome == Outcome::MacNotHeld) {
+        const cli::Value named = cli::vendorNote(vendor);
+        note = named.present() ? std::string(named.text) + "; " + answer.error : answer.error;
+        row[Note] = cli::Value::ofText(note);
+    } else if (answer.outcome == Outcome::Prefix) {
+        if (!answer.error.empty())
+            row[Note] = cli::Value::ofText(answer.error);
     } else if (answer.outcome != Outcome::Found) {
         row[Note] = cli::Value::ofText(answer.error);
     }
 }
 
 }  // namespace
+
+void explainPrefix(HostAnswer& answer, bool looked)
+{
+    if (!looked)
+        answer.error = "vendor names are off (--no-vendor)";
+    else if (answer.vendor.status == cli::VendorStatus::Unregistered)
+        answer.error = "no registry holds this prefix";
+    else if (answer.vendor.status == cli::VendorStatus::LocallyAdministered)
+        answer.error = "a locally administered prefix has no vendor";
+    else if (answer.vendor.status == cli::VendorStatus::NoData)
+        answer.error = "no vendor data";
+    else if (answer.vendor.status == cli::VendorStatus::Multicast
+             || answer.vendor.status == cli::VendorStatus::Broadcast)
+        answer.error = "a multicast prefix has no vendor";
+    else if (answer.vendor.status != cli::VendorStatus::Found)
+        answer.error = "not a vendor prefix";
+}
 
 void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cli::OutputBuffer& out)
 {
@@ -72,7 +105,7 @@ void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cl
     if (renderer->wantsMeasure()) {
         for (const HostAnswer& answer : answers) {
             if (answeredWithAddress(answer)) {
-                fill(answer, row, note);
+                fill(answer, text, row, note);
                 renderer->measure(row.row());
             }
         }
@@ -83,7 +116,7 @@ void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cl
                          answer.error.c_str());
             continue;
         }
-        fill(answer, row, note);
+        fill(answer, text, row, note);
         renderer->write(row.row());
     }
     renderer->finish();

@@ -11,6 +11,9 @@ namespace quistral {
 
 // Every answer as a row. In text, HOSTs that did not resolve or are not host names go to
 // standard error instead, one message each; the data formats hold them as rows with an error.
+// Sets the error of an OUI answer whose vendor is not known, after the vendor lookup (or none).
+void explainPrefix(HostAnswer& answer, bool looked);
+
 void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cli::OutputBuffer& out);
 
 }  // namespace quistral

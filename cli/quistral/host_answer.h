@@ -21,6 +21,9 @@ enum class Outcome {
     NoEntry,      // the table has no entry for it
     NoAddress,    // the entry holds no link-layer address (incomplete, failed)
     NoAnswer,     // a probe got no answer in time
+    MacNotHeld,   // a MAC given as HOST that no neighbour entry holds (its vendor is still told)
+    Prefix,       // an OUI given as HOST: only its vendor is told
+    SystemFailure,  // the system failed to answer for it (netlink refused); error says how
 };
 
 struct HostAnswer {
@@ -39,6 +42,11 @@ struct HostAnswer {
     cli::VendorAnswer vendor{cli::VendorStatus::NotApplicable, {}};
 
     [[nodiscard]] bool hasMac() const { return outcome == Outcome::Found || outcome == Outcome::Local; }
+    // Whether this answer counts as one: a MAC for an address, or a vendor for an OUI.
+    [[nodiscard]] bool answered() const
+    {
+        return hasMac() || (outcome == Outcome::Prefix && vendor.status == cli::VendorStatus::Found);
+    }
 };
 
 }  // namespace quistral

@@ -3,7 +3,9 @@
 #include "cli/quistral/host_lookup.h"
 
 #include "cli/common/host_input.h"
-#include "cli/quistral/discard_probe.h"
+#include "cli/common/mac_input.h"
+#include "cli/common/reverse_names.h"
+#include "cli/quistral/parallel_probe.h"
 #include "platform/rtnl/neighbour_monitor.h"
 
 // net/if.h before the kernel headers, whose compatibility guards then leave its definitions alone.
@@ -27,18 +29,7 @@ bool systemFailure(const NetlinkError& error)
     return error.failure != NetlinkFailure::Reply;
 }
 
-std::string seconds(std::chrono::milliseconds timeout)
-{
-    const long long ms = timeout.count();
-    std::string text = std::to_string(ms / 1000);
-    if (ms % 1000 != 0) {
-        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
-        while (fraction.back() == '0')
-            fraction.pop_back();
-        text += "." + fraction;
-    }
-    return text + " s";
-}
+}  // namespace
 
 std::string stateWords(std::uint16_t state)
 {
@@ -50,8 +41,6 @@ std::string stateWords(std::uint16_t state)
     }
     return words.empty() ? "NONE" : words;
 }
-
-}  // namespace
 
 std::string interfaceName(std::uint32_t ifindex)
 {
@@ -92,6 +81,15 @@ std::optional<NetlinkError> HostLookup::lookUp(const std::string& host, std::vec
         answers.push_back(std::move(failed));
         return std::nullopt;
     }
+    if (std::optional<cli::MacInput> mac = cli::parseMacInput(host)) {
+        if (mac->isPrefix()) {
+            failed.outcome = Outcome::Prefix;
+            failed.mac = mac->address;
+            answers.push_back(std::move(failed));
+            return std::nullopt;
+        }
+        return lookUpMac(host, mac->address, answers);
+    }
     const cli::Resolution resolution = cli::resolveHost(host, settings_.family);
     if (resolution.addresses.empty()) {
         failed.outcome = Outcome::NotResolved;
@@ -103,12 +101,58 @@ std::optional<NetlinkError> HostLookup::lookUp(const std::string& host, std::vec
         HostAnswer answer;
         answer.query = host;
         answer.address = address.address;
-        answer.name = cli::reverseName(address);
-        if (std::optional<NetlinkError> error = lookUpAddress(address, answer))
-            return error;
+        if (std::optional<NetlinkError> error = lookUpAddress(address, answer)) {
+            if (!systemFailure(*error))
+                return error;
+            answer.outcome = Outcome::SystemFailure;
+            answer.error = platform::rtnl::describe(*error);
+        }
         answers.push_back(std::move(answer));
+        asked_.resize(answers.size());
+        asked_.back() = address;
     }
     return std::nullopt;
+}
+
+std::vector<HostAnswer> HostLookup::lookUpAll(const std::vector<std::string>& hosts)
+{
+    std::vector<HostAnswer> answers;
+    for (const std::string& host : hosts) {
+        const std::size_t before = answers.size();
+        if (std::optional<NetlinkError> error = lookUp(host, answers)) {
+            answers.resize(before);
+            asked_.resize(before);
+            HostAnswer failed;
+            failed.query = host;
+            failed.outcome = Outcome::SystemFailure;
+            failed.error = platform::rtnl::describe(*error);
+            answers.push_back(std::move(failed));
+        }
+        asked_.resize(answers.size());
+    }
+    if (settings_.probe) {
+        std::vector<ProbeTarget> targets;
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            const Outcome outcome = answers[i].outcome;
+            if ((outcome == Outcome::NoEntry || outcome == Outcome::NoAddress) && asked_[i] && answers[i].ifindex != 0)
+                targets.push_back({*asked_[i], answers[i].ifindex, &answers[i]});
+        }
+        probeAll(socket_, targets, settings_.timeout);
+    }
+    if (settings_.names) {
+        std::vector<cli::HostAddress> addresses;
+        std::vector<std::size_t> which;
+        for (std::size_t i = 0; i < answers.size(); ++i) {
+            if (answers[i].address.family == 0)
+                continue;
+            addresses.push_back(asked_[i] ? *asked_[i] : cli::HostAddress{answers[i].address, 0});
+            which.push_back(i);
+        }
+        std::vector<std::optional<std::string>> names = cli::reverseNames(addresses);
+        for (std::size_t n = 0; n < which.size(); ++n)
+            answers[which[n]].name = std::move(names[n]);
+    }
+    return answers;
 }
 
 std::optional<NetlinkError> HostLookup::lookUpAddress(const cli::HostAddress& address, HostAnswer& answer)
@@ -179,35 +223,40 @@ std::optional<NetlinkError> HostLookup::lookUpAddress(const cli::HostAddress& ad
         answer.outcome = Outcome::NoEntry;
         answer.error = "no entry in the neighbour table";
     }
-    if (answer.outcome != Outcome::Found && settings_.probe)
-        return probe(address, answer);
     return std::nullopt;
 }
 
-std::optional<NetlinkError> HostLookup::probe(const cli::HostAddress& address, HostAnswer& answer)
+std::optional<NetlinkError> HostLookup::lookUpMac(const std::string& host, const platform::rtnl::MacAddress& mac,
+                                                  std::vector<HostAnswer>& answers)
 {
-    platform::rtnl::NeighbourMonitor monitor;
-    // Subscribed before the datagram leaves, so that the answer cannot come first.
-    if (std::optional<NetlinkError> error = monitor.open())
-        return error;
-    if (std::optional<std::string> problem = sendDiscardDatagram(address)) {
-        answer.outcome = Outcome::NoAnswer;
-        answer.error = *problem;
-        return std::nullopt;
+    if (!neighboursLoaded_) {
+        if (std::optional<NetlinkError> error =
+                socket_.dumpNeighbours(static_cast<std::uint8_t>(settings_.family), neighbours_))
+            return error;
+        neighboursLoaded_ = true;
     }
-    std::optional<platform::rtnl::Neighbour> resolved;
-    if (std::optional<NetlinkError> error = monitor.waitResolved(address.address, answer.ifindex,
-                                                                 settings_.timeout, resolved))
-        return error;
-    if (!resolved) {
-        answer.outcome = Outcome::NoAnswer;
-        answer.error = "no answer to the probe within " + seconds(settings_.timeout);
-        return std::nullopt;
+    bool held = false;
+    for (const platform::rtnl::Neighbour& neighbour : neighbours_) {
+        if (!neighbour.hasLinkAddress || !(neighbour.linkAddress == mac))
+            continue;
+        HostAnswer answer;
+        answer.query = host;
+        answer.address = neighbour.address;
+        answer.dev = interfaceName(neighbour.ifindex);
+        takeNeighbour(neighbour, answer);
+        // A failed or incomplete entry's leftover address is not where the MAC is now.
+        if (answer.outcome != Outcome::Found)
+            continue;
+        answers.push_back(std::move(answer));
+        held = true;
     }
-    takeNeighbour(*resolved, answer);
-    if (answer.outcome != Outcome::Found) {
-        answer.outcome = Outcome::NoAnswer;
-        answer.error = "no answer to the probe (" + stateWords(resolved->state) + ")";
+    if (!held) {
+        HostAnswer answer;
+        answer.query = host;
+        answer.outcome = Outcome::MacNotHeld;
+        answer.mac = mac;
+        answer.error = "no entry in the neighbour table holds it";
+        answers.push_back(std::move(answer));
     }
     return std::nullopt;
 }

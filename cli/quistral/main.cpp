@@ -1,5 +1,6 @@
 // quistral-cli: the MAC address of hosts on the local network, from the kernel's neighbour table.
 #include "cli/common/host_input.h"
+#include "cli/common/mac_input.h"
 #include "cli/common/output_buffer.h"
 #include "cli/common/standard_streams.h"
 #include "cli/common/vendor_registry.h"
@@ -86,17 +87,17 @@ int run(int argc, char** argv)
                 quistral::writeNeighbourTable(socket, options.family, options.format, vendors.get(), out))
             return systemFailure(*error);
     } else {
-        quistral::HostLookup lookup(socket, {options.family, options.probe, options.timeout});
-        std::vector<quistral::HostAnswer> answers;
-        for (const std::string& host : options.hosts) {
-            if (std::optional<platform::rtnl::NetlinkError> error = lookup.lookUp(host, answers))
-                return systemFailure(*error);
-        }
+        quistral::HostLookup lookup(socket, {options.family, options.probe, options.names, options.timeout});
+        std::vector<quistral::HostAnswer> answers = lookup.lookUpAll(options.hosts);
         for (quistral::HostAnswer& answer : answers) {
-            if (!answer.hasMac())
-                status = kSomeMissing;
             if (vendors && !answer.mac.empty())
-                answer.vendor = vendors->lookup(answer.mac);
+                answer.vendor = vendors->lookup(cli::vendorKey(answer.mac));
+            if (answer.outcome == quistral::Outcome::Prefix)
+                quistral::explainPrefix(answer, vendors != nullptr);
+            if (answer.outcome == quistral::Outcome::SystemFailure)
+                status = kFailure;
+            else if (!answer.answered() && status == kAllFound)
+                status = kSomeMissing;
         }
         quistral::writeAnswers(answers, options.format, out);
     }

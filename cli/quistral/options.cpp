@@ -23,6 +23,7 @@ constexpr int kRebuildIndexOption = 300;
 constexpr option kOptions[] = {
     {"probe", no_argument, nullptr, 'p'},
     {"timeout", required_argument, nullptr, 't'},
+    {"numeric", no_argument, nullptr, 'n'},
     {"json", no_argument, nullptr, 'j'},
     {"csv", no_argument, nullptr, cli::kCsvOption},
     {"vendor-data", required_argument, nullptr, cli::kVendorDataOption},
@@ -57,13 +58,16 @@ const char* usageText()
 {
     return "Usage: quistral-cli [OPTIONS] [HOST...]\n"
            "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address) from this\n"
-           "machine's neighbour table; without HOST, show the whole table.\n"
+           "machine's neighbour table; without HOST, show the whole table. A HOST that is a MAC\n"
+           "address (02:1a:0b:ff:00:7e, 02-1a-0b-ff-00-7e, 021a.0bff.007e, 021a0bff007e) gives\n"
+           "every entry that holds it and its vendor; an OUI (b8:27:eb) gives its vendor.\n"
            "\n"
            "  -4                       IPv4 only\n"
            "  -6                       IPv6 only\n"
            "  -p, --probe              for a HOST without an entry, make the kernel ask for it\n"
            "                           (one UDP datagram to its discard port) and wait for the answer\n"
            "  -t, --timeout SECONDS    how long --probe waits (default 3)\n"
+           "  -n, --numeric            no reverse names\n"
            "  -j, --json               JSON output\n"
            "      --csv                CSV output (RFC 4180) with a header row\n"
            "      --vendor-data DIR    the ieee-data folder (default /usr/share/ieee-data)\n"
@@ -89,7 +93,7 @@ Parsed parseOptions(int argc, char** argv)
     opterr = 0;
     optind = 1;
     int choice;
-    while ((choice = getopt_long(argc, argv, ":46pt:jhV", kOptions, nullptr)) != -1) {
+    while ((choice = getopt_long(argc, argv, ":46pnt:jhV", kOptions, nullptr)) != -1) {
         switch (choice) {
         case '4':
         case '6': {
@@ -107,6 +111,9 @@ Parsed parseOptions(int argc, char** argv)
             break;
         case kRebuildIndexOption:
             options.rebuildIndex = true;
+            break;
+        case 'n':
+            options.names = false;
             break;
         case 't':
             if (!parseSeconds(optarg, options.timeout)) {

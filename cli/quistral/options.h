@@ -13,6 +13,7 @@ struct Options : cli::CommonOptions {
     int family = 0;  // AF_UNSPEC, AF_INET (-4) or AF_INET6 (-6)
     bool probe = false;
     bool rebuildIndex = false;  // --rebuild-vendor-index
+    bool names = true;  // -n/--numeric turns reverse names off
     std::chrono::milliseconds timeout{3000};
     std::vector<std::string> hosts;
 };

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <utility>
@@ -31,33 +32,24 @@ bool settled(const Neighbour& neighbour)
     return neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
 }
 
-enum class Scan { NoMatch, Match, Overrun };
-
-// Looks through one datagram of notifications for the entry asked about.
-Scan scanDatagram(Bytes datagram, const IpAddress& address, std::uint32_t ifindex, std::optional<Neighbour>& found)
+// The changes in one datagram of notifications; false when the kernel reports an overrun.
+bool takeDatagram(Bytes datagram, std::vector<NeighbourChange>& changes)
 {
     while (!datagram.empty()) {
         const std::optional<nlmsghdr> header = readMessageHeader(datagram);
         if (!header)
-            return Scan::NoMatch;
+            return true;
         const Bytes message = messageBytes(datagram, *header);
         const std::size_t step = NLMSG_ALIGN(header->nlmsg_len);
         datagram = datagram.subspan(step < datagram.size() ? step : datagram.size());
         if (header->nlmsg_type == NLMSG_OVERRUN)
-            return Scan::Overrun;
-        if (header->nlmsg_type != RTM_NEWNEIGH)
+            return false;
+        if (header->nlmsg_type != RTM_NEWNEIGH && header->nlmsg_type != RTM_DELNEIGH)
             continue;
-        std::optional<Neighbour> neighbour = parseNeighbour(message);
-        if (!neighbour || neighbour->address != address)
-            continue;
-        if (ifindex != 0 && neighbour->ifindex != ifindex)
-            continue;
-        if (settled(*neighbour)) {
-            found = std::move(neighbour);
-            return Scan::Match;
-        }
+        if (std::optional<Neighbour> neighbour = parseNeighbour(message))
+            changes.push_back({header->nlmsg_type == RTM_DELNEIGH, std::move(*neighbour)});
     }
-    return Scan::NoMatch;
+    return true;
 }
 
 }  // namespace
@@ -80,6 +72,9 @@ std::optional<NetlinkError> NeighbourMonitor::open()
         socket_.reset();
         return NetlinkError{NetlinkFailure::Socket, err, "cannot bind netlink socket"};
     }
+    // Room for a burst of changes; the kernel caps it at what an unprivileged socket may have.
+    int room = 1 << 20;
+    setsockopt(mnl_socket_get_fd(socket_.get()), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     int group = RTNLGRP_NEIGH;
     if (mnl_socket_setsockopt(socket_.get(), NETLINK_ADD_MEMBERSHIP, &group, sizeof group) < 0) {
         const int err = errno;
@@ -90,21 +85,23 @@ std::optional<NetlinkError> NeighbourMonitor::open()
     return std::nullopt;
 }
 
-std::optional<NetlinkError> NeighbourMonitor::waitResolved(const IpAddress& address, std::uint32_t ifindex,
-                                                           std::chrono::milliseconds timeout,
-                                                           std::optional<Neighbour>& neighbour)
+int NeighbourMonitor::fd() const
 {
-    neighbour.reset();
+    return socket_ ? mnl_socket_get_fd(socket_.get()) : -1;
+}
+
+std::optional<NetlinkError> NeighbourMonitor::receive(Clock::time_point deadline, std::vector<NeighbourChange>& changes,
+                                                      bool& overrun)
+{
+    overrun = false;
     if (!socket_)
         return NetlinkError{NetlinkFailure::Socket, EBADF, "netlink socket not open"};
     const int fd = mnl_socket_get_fd(socket_.get());
-    const Clock::time_point deadline = Clock::now() + timeout;
+    const std::size_t before = changes.size();
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
         pollfd watched{fd, POLLIN, 0};
-        const int ready = poll(&watched, 1, static_cast<int>(left.count()));
+        const int ready = poll(&watched, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -118,10 +115,13 @@ std::optional<NetlinkError> NeighbourMonitor::waitResolved(const IpAddress& addr
             if (pending < 0) {
                 if (errno == EINTR)
                     continue;
+                if (errno == ENOBUFS) {
+                    // The error is reported once; the queue goes on from here.
+                    overrun = true;
+                    continue;
+                }
                 if (errno == EAGAIN)
                     break;
-                if (errno == ENOBUFS)
-                    return NetlinkError{NetlinkFailure::Io, ENOBUFS, "neighbour notifications were lost"};
                 return NetlinkError{NetlinkFailure::Io, errno, "cannot read neighbour notifications"};
             }
             if (static_cast<std::size_t>(pending) > buffer_.size())
@@ -133,25 +133,51 @@ std::optional<NetlinkError> NeighbourMonitor::waitResolved(const IpAddress& addr
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
+                if (errno == ENOBUFS) {
+                    overrun = true;
+                    continue;
+                }
                 if (errno == EAGAIN)
                     break;
-                if (errno == ENOBUFS)
-                    return NetlinkError{NetlinkFailure::Io, ENOBUFS, "neighbour notifications were lost"};
                 return NetlinkError{NetlinkFailure::Io, errno, "cannot read neighbour notifications"};
             }
             // Only the kernel speaks for the table; anyone may send to a bound netlink port.
             if (sender.nl_pid != 0)
                 continue;
-            const Bytes datagram(buffer_.data(), static_cast<std::size_t>(got));
-            switch (scanDatagram(datagram, address, ifindex, neighbour)) {
-            case Scan::Match:
+            if (!takeDatagram(Bytes(buffer_.data(), static_cast<std::size_t>(got)), changes))
+                overrun = true;
+        }
+        if (overrun || changes.size() > before || Clock::now() >= deadline)
+            return std::nullopt;
+    }
+}
+
+std::optional<NetlinkError> NeighbourMonitor::waitResolved(const IpAddress& address, std::uint32_t ifindex,
+                                                           std::chrono::milliseconds timeout,
+                                                           std::optional<Neighbour>& neighbour)
+{
+    neighbour.reset();
+    const Clock::time_point deadline = Clock::now() + timeout;
+    std::vector<NeighbourChange> changes;
+    for (;;) {
+        changes.clear();
+        bool overrun = false;
+        if (std::optional<NetlinkError> error = receive(deadline, changes, overrun))
+            return error;
+        if (overrun)
+            return NetlinkError{NetlinkFailure::Io, ENOBUFS, "neighbour notifications were lost"};
+        for (NeighbourChange& change : changes) {
+            if (change.removed || change.neighbour.address != address)
+                continue;
+            if (ifindex != 0 && change.neighbour.ifindex != ifindex)
+                continue;
+            if (settled(change.neighbour)) {
+                neighbour = std::move(change.neighbour);
                 return std::nullopt;
-            case Scan::Overrun:
-                return NetlinkError{NetlinkFailure::Io, ENOBUFS, "neighbour notifications were lost"};
-            case Scan::NoMatch:
-                break;
             }
         }
+        if (changes.empty() && Clock::now() >= deadline)
+            return std::nullopt;
     }
 }
 

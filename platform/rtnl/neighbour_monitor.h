@@ -15,6 +15,12 @@ struct mnl_socket;
 
 namespace platform::rtnl {
 
+// One notification: an entry added or changed (RTM_NEWNEIGH) or removed (RTM_DELNEIGH).
+struct NeighbourChange {
+    bool removed = false;
+    Neighbour neighbour;
+};
+
 // Subscribes on open(), before anything is sent, so that no notification is missed; needs no
 // privileges.
 class NeighbourMonitor {
@@ -32,6 +38,16 @@ public:
     [[nodiscard]] std::optional<NetlinkError> waitResolved(const IpAddress& address, std::uint32_t ifindex,
                                                            std::chrono::milliseconds timeout,
                                                            std::optional<Neighbour>& neighbour);
+
+    // Waits (poll) until notifications come or deadline passes, then takes every one queued and
+    // appends it to changes; a deadline already past only takes what is queued. overrun is set
+    // when the kernel dropped notifications because the socket was full (ENOBUFS): whatever the
+    // caller follows must then be read afresh. Only the kernel's messages are taken.
+    [[nodiscard]] std::optional<NetlinkError> receive(std::chrono::steady_clock::time_point deadline,
+                                                      std::vector<NeighbourChange>& changes, bool& overrun);
+
+    // The socket, for a caller that polls it beside others; -1 when not open.
+    [[nodiscard]] int fd() const;
 
 private:
     struct Closer {
