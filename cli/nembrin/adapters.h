@@ -7,6 +7,7 @@
 #include "platform/rtnl/route_socket.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace nembrin {
@@ -17,8 +18,18 @@ struct Adapter {
     cli::VendorAnswer vendor{cli::VendorStatus::NotApplicable, {}};
 };
 
-// In interface order; every link when all is set.
-[[nodiscard]] std::optional<platform::rtnl::NetlinkError> listAdapters(platform::rtnl::RouteSocket& socket, bool all,
-                                                                     std::vector<Adapter>& adapters);
+struct AdapterQuery {
+    bool all = false;                // every link, not only adapters
+    std::vector<std::string> names;  // only these links, in this order (adapters or not); empty: all
+};
+
+struct AdapterList {
+    std::vector<Adapter> adapters;             // in interface order, or in the order of the names
+    std::vector<platform::rtnl::Link> links;   // every link, for the names of parent links
+    std::vector<std::string> missing;          // names that no link has
+};
+
+[[nodiscard]] std::optional<platform::rtnl::NetlinkError> listAdapters(platform::rtnl::RouteSocket& socket,
+                                                                     const AdapterQuery& query, AdapterList& list);
 
 }  // namespace nembrin

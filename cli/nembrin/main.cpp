@@ -3,6 +3,8 @@
 #include "cli/common/standard_streams.h"
 #include "cli/common/vendor_registry.h"
 #include "cli/common/vendor_text.h"
+#include "cli/common/host_input.h"
+#include "cli/nembrin/adapter_brief.h"
 #include "cli/nembrin/adapter_output.h"
 #include "cli/nembrin/adapters.h"
 #include "cli/nembrin/options.h"
@@ -48,9 +50,12 @@ int run(int argc, char** argv)
     platform::rtnl::RouteSocket socket;
     if (auto error = socket.open())
         return systemFailure(*error);
-    std::vector<nembrin::Adapter> adapters;
-    if (auto error = nembrin::listAdapters(socket, options.all, adapters))
+    nembrin::AdapterList list;
+    if (auto error = nembrin::listAdapters(socket, {options.all, options.interfaces}, list))
         return systemFailure(*error);
+    std::vector<nembrin::Adapter>& adapters = list.adapters;
+    for (const std::string& name : list.missing)
+        std::fprintf(stderr, "%s: %s: no such interface\n", kProgram, cli::printable(name).c_str());
 
     std::unique_ptr<cli::VendorRegistry> vendors;
     if (options.vendors) {
@@ -62,7 +67,11 @@ int run(int argc, char** argv)
     }
 
     cli::OutputBuffer out;
-    nembrin::writeAdapters(adapters, options.format, out);
+    // The brief lines keep iproute2's own padding, which the aligned text renderer does not.
+    if (options.brief && options.format == cli::Format::Text)
+        nembrin::writeAdaptersBrief(adapters, list.links, out);
+    else
+        nembrin::writeAdapters(adapters, options.format, out);
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
     if (!out.flush()) {
@@ -71,7 +80,9 @@ int run(int argc, char** argv)
     }
     const bool anyAdapter = std::any_of(adapters.begin(), adapters.end(),
                                         [](const nembrin::Adapter& adapter) { return platform::rtnl::isAdapter(adapter.link); });
-    return anyAdapter ? kListed : kNone;
+    if (!list.missing.empty())
+        return kNone;
+    return anyAdapter || !options.interfaces.empty() ? kListed : kNone;
 }
 
 }  // namespace

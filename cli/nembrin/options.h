@@ -4,11 +4,14 @@
 #include "cli/common/common_options.h"
 
 #include <string>
+#include <vector>
 
 namespace nembrin {
 
 struct Options : cli::CommonOptions {
     bool all = false;
+    bool brief = false;
+    std::vector<std::string> interfaces;
 };
 
 using cli::ParseOutcome;

@@ -60,6 +60,14 @@ std::optional<Link> parseLink(Bytes message, std::string_view* malformed)
         std::memcpy(&link.mtu, mtu->data(), sizeof link.mtu);
     }
 
+    if (const auto& parent = attributes[IFLA_LINK]) {
+        if (parent->size() != sizeof link.parentIndex)
+            return fail("link parent index of the wrong length");
+        std::memcpy(&link.parentIndex, parent->data(), sizeof link.parentIndex);
+        link.hasParent = true;
+    }
+    link.parentElsewhere = attributes[IFLA_LINK_NETNSID].has_value();
+
     if (const auto& linkInfo = attributes[IFLA_LINKINFO]) {
         std::array<std::optional<Bytes>, IFLA_INFO_MAX + 1> nested{};
         if (const auto reason = collectAttributes(*linkInfo, nested))

@@ -33,6 +33,9 @@ struct Link {
     std::uint32_t mtu = 0;             // IFLA_MTU
     std::string kind;                  // IFLA_INFO_KIND ("veth", "bridge"), empty when none
     bool wireless = false;             // IFLA_WIRELESS, or a phy80211 entry when looked up
+    bool hasParent = false;            // IFLA_LINK present
+    std::uint32_t parentIndex = 0;     // IFLA_LINK: the link it rides on (a veth's peer); 0: none
+    bool parentElsewhere = false;      // IFLA_LINK_NETNSID: that link is in another namespace
 };
 
 // One interface address (RTM_NEWADDR).

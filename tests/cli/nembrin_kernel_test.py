@@ -1,5 +1,6 @@
 """nembrin-cli on the kernel: 20 links of every kind of state in a namespace of ours, against
-`ip -j addr show` on the same fields, with and without --all, vendor names, as root and as nobody."""
+`ip -j addr show` on the same fields, with and without --all, vendor names, named interfaces, the
+brief lines against `ip -br link`, as root and as nobody."""
 
 import json
 import os
@@ -47,6 +48,35 @@ def run_json(ns, binary, unprivileged, *args):
         raise Failure(f"nembrin-cli printed no JSON: {p.stdout!r}")
 
 
+def test_named_interfaces(ns, binary, unprivileged, expected):
+    byname = {x["ifname"]: x for x in expected}
+    # In the order given, once each, the loopback too when it is named.
+    for names, listed in ((["n3"], ["n3"]), (["m7", "lo", "n1", "m7"], ["m7", "lo", "n1"])):
+        got = run_json(ns, binary, unprivileged, "--no-vendor", *names)
+        check_equal([comparable(x) for x in got], [comparable(byname[n]) for n in listed], f"links named {names}")
+    p = ns.exec([binary, "--no-vendor", "n2", "nosuch0", "n4"], unprivileged=unprivileged)
+    check_equal(p.returncode, 1, "exit status with a name that no link has")
+    check_equal(p.stderr, "nembrin-cli: nosuch0: no such interface\n", "message for a missing interface")
+    check_equal([line.split()[0] for line in p.stdout.splitlines() if not line.startswith(" ")], ["n2", "n4"],
+                "the links that exist are listed")
+    for bad in ("a/b", "x" * 16, ""):
+        p = ns.exec([binary, bad], unprivileged=unprivileged)
+        check_equal(p.returncode, 2, f"exit status for the interface name {bad!r}")
+        check("cannot be an interface name" in p.stderr, f"message for {bad!r}: {p.stderr!r}")
+
+
+def test_brief(ns, binary, unprivileged, data):
+    ip_lines = ns.ip("-br link").stdout.splitlines()
+    for args, lines in ((["--all"], ip_lines), ([], [line for line in ip_lines if not line.startswith("lo ")]),
+                        (["n5", "m0"], [ns.ip(f"-br link show dev {d}").stdout.rstrip("\n") for d in ("n5", "m0")])):
+        for flag in ("-b", "--brief"):
+            p = ns.exec([binary, flag, "--no-vendor", *args], unprivileged=unprivileged)
+            check_equal(p.returncode, 0, f"exit status of {flag} {args}")
+            check_equal(p.stdout.splitlines(), lines, f"{flag} {args} against ip -br link")
+    p = ns.exec([binary, "-b", "--vendor-data", data, "n3"], unprivileged=unprivileged)
+    check(p.stdout.endswith("> Quote Co, Ltd\n"), f"the vendor ends the brief line: {p.stdout!r}")
+
+
 def body(stack, args):
     ns = setup(stack)
     data = temp_dir(stack)
@@ -76,6 +106,8 @@ def body(stack, args):
         check(text.stderr == "", f"nothing on standard error: {text.stderr!r}")
         missing = ns.exec([args.nembrin, "--vendor-data", os.path.join(data, "absent")], unprivileged=unprivileged)
         check_equal(len(missing.stderr.splitlines()), 1, f"one warning without vendor data: {missing.stderr!r}")
+        test_named_interfaces(ns, args.nembrin, unprivileged, expected)
+        test_brief(ns, args.nembrin, unprivileged, data)
 
     empty = Namespace(stack, "e")
     p = empty.exec([args.nembrin, "-j"])

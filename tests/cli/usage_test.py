@@ -53,7 +53,7 @@ def body(_stack, args):
         p = run(q, *bad, "%n")
         check_equal(p.returncode, 2, f"quistral-cli {' '.join(bad)}")
         check(p.stderr.startswith("quistral-cli: ") and p.stdout == "", f"quistral-cli {bad}: {p.stderr!r}")
-    check_equal(run(args.nembrin, "unexpected").returncode, 2, "nembrin-cli takes no arguments")
+    check_equal(run(args.nembrin, "no/such").returncode, 2, "nembrin-cli takes interface names only")
 
     for host, reason in BAD_HOSTS:
         for extra in ([], ["-p"], ["-4"]):
