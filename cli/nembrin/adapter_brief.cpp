@@ -3,7 +3,7 @@
 
 #include "cli/common/host_input.h"
 #include "cli/common/link_names.h"
-#include "cli/common/vendor_text.h"
+#include "cli/common/neighbour_rows.h"
 
 #include <net/if.h>
 
@@ -93,9 +93,9 @@ void writeAdaptersBrief(const std::vector<Adapter>& adapters, const std::vector<
         if (link.hasAddress)
             fmt::format_to(sink, "{} ", cli::linkAddressText(link.type, link.address));
         fmt::format_to(sink, "<{}{}> ", linkFlagsText(link.flags), parentDown(link, parent) ? ",M-DOWN" : "");
-        const std::string vendor = cli::vendorCell(adapter.vendor);
-        if (!vendor.empty())
-            out.append(cli::printable(vendor, 256));
+        const cli::Value vendor = cli::vendorNote({adapter.vendor.status, adapter.vendor.name, false});
+        if (vendor.present())
+            out.append(cli::printable(vendor.text, 256));
         out.push('\n');
         out.flushIfLarge();
     }

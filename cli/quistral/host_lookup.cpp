@@ -110,6 +110,10 @@ std::optional<NetlinkError> HostLookup::lookUp(const std::string& host, std::vec
         answers.push_back(std::move(answer));
         asked_.resize(answers.size());
         asked_.back() = address;
+        // A link-local address found on one interface is probed and named there.
+        if (address.scope == 0 && answers.back().ifindex != 0 && address.address.family == AF_INET6
+            && address.address.bytes[0] == 0xfe && (address.address.bytes[1] & 0xc0) == 0x80)
+            asked_.back()->scope = answers.back().ifindex;
     }
     return std::nullopt;
 }
@@ -155,9 +159,68 @@ std::vector<HostAnswer> HostLookup::lookUpAll(const std::vector<std::string>& ho
     return answers;
 }
 
+std::optional<NetlinkError> HostLookup::zoneOf(const cli::HostAddress& address, HostAnswer& answer,
+                                               std::uint32_t& ifindex)
+{
+    if (std::optional<NetlinkError> error = loadLocalTables())
+        return error;
+    if (std::optional<NetlinkError> error = loadNeighbours())
+        return error;
+    std::vector<std::uint32_t> holders;
+    const auto hold = [&](std::uint32_t index) {
+        if (std::find(holders.begin(), holders.end(), index) == holders.end())
+            holders.push_back(index);
+    };
+    for (const auto& local : addresses_) {
+        if (local.address == address.address)
+            hold(local.ifindex);
+    }
+    for (const auto& neighbour : neighbours_) {
+        if (neighbour.address == address.address)
+            hold(neighbour.ifindex);
+    }
+    std::sort(holders.begin(), holders.end());
+    if (holders.size() == 1) {
+        ifindex = holders.front();
+        return std::nullopt;
+    }
+    answer.outcome = Outcome::NoEntry;
+    if (holders.empty()) {
+        answer.error = "a link-local address needs its interface, and no interface holds it: give one, as in "
+                       + address.address.text() + "%eth0";
+        return std::nullopt;
+    }
+    std::string names;
+    for (std::uint32_t index : holders)
+        names += (names.empty() ? "" : ", ") + interfaceName(index);
+    answer.error = "a link-local address needs its interface, and more than one holds it (" + names
+                   + "): give one, as in " + address.address.text() + "%" + interfaceName(holders.front());
+    return std::nullopt;
+}
+
+std::optional<NetlinkError> HostLookup::loadNeighbours()
+{
+    if (neighboursLoaded_)
+        return std::nullopt;
+    if (std::optional<NetlinkError> error =
+            socket_.dumpNeighbours(static_cast<std::uint8_t>(settings_.family), neighbours_))
+        return error;
+    neighboursLoaded_ = true;
+    return std::nullopt;
+}
+
 std::optional<NetlinkError> HostLookup::lookUpAddress(const cli::HostAddress& address, HostAnswer& answer)
 {
     std::uint32_t ifindex = address.scope;
+    // fe80::/10 is on every link: the route would name one of them at random.
+    const bool linkLocal = address.address.family == AF_INET6 && address.address.bytes[0] == 0xfe
+                           && (address.address.bytes[1] & 0xc0) == 0x80;
+    if (ifindex == 0 && linkLocal) {
+        if (std::optional<NetlinkError> error = zoneOf(address, answer, ifindex))
+            return error;
+        if (ifindex == 0)
+            return std::nullopt;
+    }
     if (ifindex == 0) {
         std::optional<platform::rtnl::Route> route;
         if (std::optional<NetlinkError> error = socket_.getRoute(address.address, route)) {
@@ -202,10 +265,10 @@ std::optional<NetlinkError> HostLookup::lookUpAddress(const cli::HostAddress& ad
         if (std::optional<NetlinkError> error = loadLocalTables())
             return error;
         const bool own = std::any_of(addresses_.begin(), addresses_.end(), [&](const auto& local) {
-            return local.address == address.address && local.ifindex == address.scope;
+            return local.address == address.address && local.ifindex == ifindex;
         });
         if (own)
-            return answerLocal(address, address.scope, answer);
+            return answerLocal(address, ifindex, answer);
     }
     answer.ifindex = ifindex;
     answer.dev = interfaceName(ifindex);
@@ -229,12 +292,8 @@ std::optional<NetlinkError> HostLookup::lookUpAddress(const cli::HostAddress& ad
 std::optional<NetlinkError> HostLookup::lookUpMac(const std::string& host, const platform::rtnl::MacAddress& mac,
                                                   std::vector<HostAnswer>& answers)
 {
-    if (!neighboursLoaded_) {
-        if (std::optional<NetlinkError> error =
-                socket_.dumpNeighbours(static_cast<std::uint8_t>(settings_.family), neighbours_))
-            return error;
-        neighboursLoaded_ = true;
-    }
+    if (std::optional<NetlinkError> error = loadNeighbours())
+        return error;
     bool held = false;
     for (const platform::rtnl::Neighbour& neighbour : neighbours_) {
         if (!neighbour.hasLinkAddress || !(neighbour.linkAddress == mac))

@@ -40,6 +40,11 @@ private:
                                                                           std::uint32_t routeIfindex,
                                                                           HostAnswer& answer);
     [[nodiscard]] std::optional<platform::rtnl::NetlinkError> loadLocalTables();
+    [[nodiscard]] std::optional<platform::rtnl::NetlinkError> loadNeighbours();
+    // The one interface that holds a link-local address given without a zone (as its own address or
+    // in its neighbour table); 0, with answer saying why, when none or several do.
+    [[nodiscard]] std::optional<platform::rtnl::NetlinkError> zoneOf(const cli::HostAddress& address,
+                                                                     HostAnswer& answer, std::uint32_t& ifindex);
     [[nodiscard]] std::optional<platform::rtnl::NetlinkError> lookUpMac(const std::string& host,
                                                                         const platform::rtnl::MacAddress& mac,
                                                                         std::vector<HostAnswer>& answers);

@@ -9,6 +9,8 @@
 #include "cli/quistral/host_lookup.h"
 #include "cli/quistral/neighbour_table.h"
 #include "cli/quistral/options.h"
+#include "cli/quistral/scan_mode.h"
+#include "cli/quistral/watch_mode.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <algorithm>
@@ -82,7 +84,13 @@ int run(int argc, char** argv)
 
     cli::OutputBuffer out;
     int status = kAllFound;
-    if (options.hosts.empty()) {
+    if (options.watch) {
+        status = quistral::runWatch(socket, {options.family, options.format, options.count}, vendors.get(), out);
+    } else if (!options.scan.empty()) {
+        status = quistral::runScanMode(
+            socket, {options.scan, options.family, options.force, options.names, options.format, options.timeout},
+            vendors.get(), out);
+    } else if (options.hosts.empty()) {
         if (std::optional<platform::rtnl::NetlinkError> error =
                 quistral::writeNeighbourTable(socket, options.family, options.format, vendors.get(), out))
             return systemFailure(*error);

@@ -13,17 +13,44 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace quistral {
 namespace {
 
 constexpr double kMaxTimeoutSeconds = 3600;
 constexpr int kRebuildIndexOption = 300;
+constexpr int kCountOption = 301;
+constexpr int kForceOption = 302;
+
+bool parseCount(const char* text, std::uint64_t& count)
+{
+    if (*text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || value == 0)
+        return false;
+    count = value;
+    return true;
+}
+
+Parsed usage(Parsed parsed, std::string error)
+{
+    parsed.outcome = ParseOutcome::Usage;
+    parsed.error = std::move(error);
+    return parsed;
+}
 
 constexpr option kOptions[] = {
     {"probe", no_argument, nullptr, 'p'},
     {"timeout", required_argument, nullptr, 't'},
     {"numeric", no_argument, nullptr, 'n'},
+    {"watch", no_argument, nullptr, 'w'},
+    {"count", required_argument, nullptr, kCountOption},
+    {"scan", required_argument, nullptr, 's'},
+    {"force", no_argument, nullptr, kForceOption},
     {"json", no_argument, nullptr, 'j'},
     {"csv", no_argument, nullptr, cli::kCsvOption},
     {"vendor-data", required_argument, nullptr, cli::kVendorDataOption},
@@ -57,6 +84,8 @@ bool parseSeconds(const char* text, std::chrono::milliseconds& timeout)
 const char* usageText()
 {
     return "Usage: quistral-cli [OPTIONS] [HOST...]\n"
+           "       quistral-cli [OPTIONS] -s CIDR|INTERFACE\n"
+           "       quistral-cli [OPTIONS] -w [--count N]\n"
            "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address) from this\n"
            "machine's neighbour table; without HOST, show the whole table. A HOST that is a MAC\n"
            "address (02:1a:0b:ff:00:7e, 02-1a-0b-ff-00-7e, 021a.0bff.007e, 021a0bff007e) gives\n"
@@ -68,7 +97,15 @@ const char* usageText()
            "                           (one UDP datagram to its discard port) and wait for the answer\n"
            "  -t, --timeout SECONDS    how long --probe waits (default 3)\n"
            "  -n, --numeric            no reverse names\n"
-           "  -j, --json               JSON output\n"
+           "  -s, --scan CIDR|IFACE    find the hosts on a directly connected IPv4 range, or on an\n"
+           "                           interface's own subnets (and its IPv6 neighbours): one UDP\n"
+           "                           datagram to each address's discard port, paced; -t is how\n"
+           "                           long each address is waited for\n"
+           "      --force              scan a range larger than a /16\n"
+           "  -w, --watch              print neighbour events as they happen (new, changed, gone,\n"
+           "                           failed) until interrupted\n"
+           "      --count N            with --watch, end after N events\n"
+           "  -j, --json               JSON output (with --watch, one object a line)\n"
            "      --csv                CSV output (RFC 4180) with a header row\n"
            "      --vendor-data DIR    the ieee-data folder (default /usr/share/ieee-data)\n"
            "      --vendor-cache DIR   where the vendor index is kept (default: the system's\n"
@@ -80,8 +117,8 @@ const char* usageText()
            "  -h, --help               this help\n"
            "  -V, --version            the version\n"
            "\n"
-           "Exit status: 0 when every HOST has a MAC address, 1 when any has none, 2 for bad usage\n"
-           "or a system failure.\n";
+           "Exit status: 0 when every HOST has a MAC address (a scan: when a host answered; a watch:\n"
+           "when it ends as asked), 1 when any has none, 2 for bad usage or a system failure.\n";
 }
 
 Parsed parseOptions(int argc, char** argv)
@@ -93,7 +130,7 @@ Parsed parseOptions(int argc, char** argv)
     opterr = 0;
     optind = 1;
     int choice;
-    while ((choice = getopt_long(argc, argv, ":46pnt:jhV", kOptions, nullptr)) != -1) {
+    while ((choice = getopt_long(argc, argv, ":46pnws:t:jhV", kOptions, nullptr)) != -1) {
         switch (choice) {
         case '4':
         case '6': {
@@ -115,6 +152,21 @@ Parsed parseOptions(int argc, char** argv)
         case 'n':
             options.names = false;
             break;
+        case 'w':
+            options.watch = true;
+            break;
+        case kCountOption:
+            if (!parseCount(optarg, options.count))
+                return usage(std::move(parsed), "invalid count '" + cli::printable(optarg) + "': give a whole number above 0");
+            break;
+        case 's':
+            if (*optarg == '\0')
+                return usage(std::move(parsed), "--scan needs a range (10.0.0.0/24) or an interface");
+            options.scan = optarg;
+            break;
+        case kForceOption:
+            options.force = true;
+            break;
         case 't':
             if (!parseSeconds(optarg, options.timeout)) {
                 parsed.outcome = ParseOutcome::Usage;
@@ -135,6 +187,18 @@ Parsed parseOptions(int argc, char** argv)
         parsed.outcome = ParseOutcome::Usage;
         parsed.error = "--rebuild-vendor-index takes no HOST";
     }
+    const bool scan = !options.scan.empty();
+    if (options.watch && scan)
+        return usage(std::move(parsed), "--watch and --scan exclude each other");
+    if ((options.watch || scan) && !options.hosts.empty())
+        return usage(std::move(parsed), std::string(options.watch ? "--watch" : "--scan") + " takes no HOST");
+    if (options.count != 0 && !options.watch)
+        return usage(std::move(parsed), "--count goes with --watch");
+    if (options.force && !scan)
+        return usage(std::move(parsed), "--force goes with --scan");
+    if (options.probe && (options.watch || scan))
+        return usage(std::move(parsed), std::string("--probe and ") + (options.watch ? "--watch" : "--scan")
+                                            + " exclude each other");
     return parsed;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/common/common_options.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct Options : cli::CommonOptions {
     bool rebuildIndex = false;  // --rebuild-vendor-index
     bool names = true;  // -n/--numeric turns reverse names off
     std::chrono::milliseconds timeout{3000};
+    bool watch = false;
+    std::uint64_t count = 0;   // --count: events before --watch ends; 0: no end
+    std::string scan;          // --scan: a CIDR range or an interface; empty: no scan
+    bool force = false;        // --force: scan a range larger than a /16
     std::vector<std::string> hosts;
 };
 

@@ -46,8 +46,9 @@ bool takeDatagram(Bytes datagram, std::vector<NeighbourChange>& changes)
             return false;
         if (header->nlmsg_type != RTM_NEWNEIGH && header->nlmsg_type != RTM_DELNEIGH)
             continue;
-        if (std::optional<Neighbour> neighbour = parseNeighbour(message))
-            changes.push_back({header->nlmsg_type == RTM_DELNEIGH, std::move(*neighbour)});
+        const bool removed = header->nlmsg_type == RTM_DELNEIGH;
+        if (std::optional<Neighbour> neighbour = removed ? parseNeighbourRemoval(message) : parseNeighbour(message))
+            changes.push_back({removed, std::move(*neighbour)});
     }
     return true;
 }

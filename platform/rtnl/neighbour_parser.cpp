@@ -10,14 +10,17 @@
 
 namespace platform::rtnl {
 
-std::optional<Neighbour> parseNeighbour(Bytes message, std::string_view* malformed)
+namespace {
+
+// RTM_NEWNEIGH and RTM_DELNEIGH carry the same body.
+std::optional<Neighbour> parseNeighbourOf(Bytes message, std::uint16_t type, std::string_view* malformed)
 {
     const auto fail = [malformed](std::string_view reason) {
         return detail::malformedMessage<Neighbour>(malformed, reason);
     };
 
     const auto header = readMessageHeader(message);
-    if (!header || header->nlmsg_type != RTM_NEWNEIGH)
+    if (!header || header->nlmsg_type != type)
         return std::nullopt;
     const auto body = splitMessage(message, *header, sizeof(ndmsg));
     if (!body) {
@@ -60,6 +63,18 @@ std::optional<Neighbour> parseNeighbour(Bytes message, std::string_view* malform
     neighbour.state = family.ndm_state;
     neighbour.flags = family.ndm_flags;
     return neighbour;
+}
+
+}  // namespace
+
+std::optional<Neighbour> parseNeighbour(Bytes message, std::string_view* malformed)
+{
+    return parseNeighbourOf(message, RTM_NEWNEIGH, malformed);
+}
+
+std::optional<Neighbour> parseNeighbourRemoval(Bytes message, std::string_view* malformed)
+{
+    return parseNeighbourOf(message, RTM_DELNEIGH, malformed);
 }
 
 }  // namespace platform::rtnl

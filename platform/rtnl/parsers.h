@@ -15,6 +15,8 @@ namespace platform::rtnl {
 
 // RTM_NEWNEIGH of AF_INET or AF_INET6. NDA_DST must be exactly 4 or 16 bytes.
 [[nodiscard]] std::optional<Neighbour> parseNeighbour(Bytes message, std::string_view* malformed = nullptr);
+// RTM_DELNEIGH, the notification of a removed entry, read as parseNeighbour reads RTM_NEWNEIGH.
+[[nodiscard]] std::optional<Neighbour> parseNeighbourRemoval(Bytes message, std::string_view* malformed = nullptr);
 // RTM_NEWLINK. A name is required.
 [[nodiscard]] std::optional<Link> parseLink(Bytes message, std::string_view* malformed = nullptr);
 // RTM_NEWADDR of AF_INET or AF_INET6.

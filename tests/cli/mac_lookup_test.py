@@ -79,8 +79,9 @@ def test_vendor_without_entry(ns, binary, unprivileged, data):
                     (host.lower().replace("-", ":"), vendor, error), f"answer for {host}")
         check("dst" not in a, f"no address for {host}: {a}")
     text = run(ns, binary, unprivileged, "--vendor-data", data, "b8:27:eb", "b8:27:eb:01:02:05")
-    check_equal([line.split()[:3] for line in text.stdout.splitlines()],
-                [["-", "-", "b8:27:eb"], ["-", "-", "b8:27:eb:01:02:05"]], "text lines without entries")
+    # No row has an address: the text leaves that column out.
+    check_equal([line.split()[:2] for line in text.stdout.splitlines()],
+                [["-", "b8:27:eb"], ["-", "b8:27:eb:01:02:05"]], "text lines without entries")
     check("Pi Makers; no entry" in text.stdout, f"text of a MAC without entry: {text.stdout!r}")
     # Forms that are not MACs go to the resolver as names.
     for host in ("b8:27:eb:01:02", "b827eb", "b8:27-eb:01:02:03"):

@@ -1,0 +1,17 @@
+# fish completion for quistral-cli.
+
+complete -c quistral-cli -s 4 -d 'IPv4 only'
+complete -c quistral-cli -s 6 -d 'IPv6 only'
+complete -c quistral-cli -s p -l probe -d 'Make the kernel ask for a HOST without an entry'
+complete -c quistral-cli -s t -l timeout -x -d 'How long a probe or a scan waits (seconds)'
+complete -c quistral-cli -s n -l numeric -d 'No reverse names'
+complete -c quistral-cli -s s -l scan -x -a '(__fish_print_interfaces)' -d 'Find the hosts on a range or an interface'
+complete -c quistral-cli -l force -d 'Scan a range larger than a /16'
+complete -c quistral-cli -s w -l watch -d 'Print neighbour events as they happen'
+complete -c quistral-cli -l count -x -d 'With --watch, end after N events'
+complete -c quistral-cli -s j -l json -d 'JSON output'
+complete -c quistral-cli -l vendor-data -x -a '(__fish_complete_directories)' -d 'The ieee-data folder'
+complete -c quistral-cli -l no-vendor -d 'No vendor names'
+complete -c quistral-cli -s h -l help -d 'Show the usage'
+complete -c quistral-cli -s V -l version -d 'Show the version'
+complete -c quistral-cli -f -a '(__fish_print_hostnames)'

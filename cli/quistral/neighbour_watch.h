@@ -1,0 +1,64 @@
+// --watch: the neighbour table's changes as events, from the kernel's notifications, with the table
+// read again whenever notifications were lost.
+#pragma once
+
+#include "platform/rtnl/neighbour_monitor.h"
+#include "platform/rtnl/netlink_error.h"
+#include "platform/rtnl/records.h"
+#include "platform/rtnl/route_socket.h"
+
+#include <array>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace quistral {
+
+enum class WatchEventKind {
+    New,      // an entry holds a MAC that it did not hold (a new device, or one back after a failure)
+    Changed,  // an entry that held a MAC holds another one: a different device, or ARP spoofing
+    Gone,     // an entry that held a MAC, or failed, was removed
+    Failed,   // resolving an entry failed: nothing answers for its address
+    Resync,   // notifications were lost; the table was read again and the events after it come from that
+};
+
+struct WatchEvent {
+    WatchEventKind kind = WatchEventKind::New;
+    platform::rtnl::Neighbour entry;     // as it is now (Gone: as it was last known)
+    platform::rtnl::MacAddress previous;  // Changed: the MAC it held before
+};
+
+class NeighbourWatch {
+public:
+    // family: AF_UNSPEC (both), AF_INET or AF_INET6.
+    NeighbourWatch(platform::rtnl::RouteSocket& socket, int family) : socket_(socket), family_(family) {}
+
+    // Subscribes, then reads the table: what it holds is known, not new.
+    [[nodiscard]] std::optional<platform::rtnl::NetlinkError> start();
+
+    // Waits until deadline for notifications and appends the events they make (none on timeout).
+    [[nodiscard]] std::optional<platform::rtnl::NetlinkError> next(std::chrono::steady_clock::time_point deadline,
+                                                                   std::vector<WatchEvent>& events);
+
+    // One notification's events; public for the tests of what each change means.
+    void take(const platform::rtnl::NeighbourChange& change, std::vector<WatchEvent>& events);
+
+private:
+    using Key = std::tuple<std::uint8_t, std::array<std::uint8_t, 16>, std::uint32_t>;
+    struct Known {
+        platform::rtnl::Neighbour entry;
+        bool failed = false;
+    };
+    [[nodiscard]] std::optional<platform::rtnl::NetlinkError> readTable(std::vector<WatchEvent>* events);
+    [[nodiscard]] bool wanted(const platform::rtnl::Neighbour& neighbour) const;
+
+    platform::rtnl::RouteSocket& socket_;
+    int family_;
+    platform::rtnl::NeighbourMonitor monitor_;
+    std::map<Key, Known> known_;
+    std::vector<platform::rtnl::NeighbourChange> changes_;
+};
+
+}  // namespace quistral

@@ -1,0 +1,50 @@
+// The scan's answers go out as host answers do, so that both read alike in text and in JSON.
+#include "cli/quistral/scan_mode.h"
+
+#include "cli/common/reverse_names.h"
+#include "cli/quistral/answer_output.h"
+#include "cli/quistral/scan_plan.h"
+#include "cli/quistral/subnet_scan.h"
+
+#include <cstdio>
+
+namespace quistral {
+
+int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings, cli::VendorRegistry* vendors,
+                cli::OutputBuffer& out)
+{
+    ScanPlan plan;
+    std::optional<platform::rtnl::NetlinkError> error;
+    if (std::optional<std::string> refused = planScan(socket, settings.target, settings.family, settings.force, plan, error)) {
+        if (error)
+            std::fprintf(stderr, "quistral-cli: %s\n", platform::rtnl::describe(*error).c_str());
+        else
+            std::fprintf(stderr, "quistral-cli: cannot scan %s\n", refused->c_str());
+        return 2;
+    }
+    ScanResult result;
+    if (std::optional<platform::rtnl::NetlinkError> failed = runScan(socket, plan, settings.timeout, result)) {
+        std::fprintf(stderr, "quistral-cli: %s\n", platform::rtnl::describe(*failed).c_str());
+        return 2;
+    }
+    for (const std::string& note : result.notes)
+        std::fprintf(stderr, "quistral-cli: %s\n", note.c_str());
+    if (settings.names) {
+        std::vector<cli::HostAddress> addresses;
+        for (const HostAnswer& host : result.hosts)
+            addresses.push_back({host.address, 0});
+        std::vector<std::optional<std::string>> names = cli::reverseNames(addresses);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            result.hosts[i].name = std::move(names[i]);
+    }
+    if (vendors) {
+        for (HostAnswer& host : result.hosts) {
+            if (!host.mac.empty())
+                host.vendor = vendors->lookup(host.mac);
+        }
+    }
+    writeAnswers(result.hosts, settings.format, out);
+    return result.hosts.empty() ? 1 : 0;
+}
+
+}  // namespace quistral

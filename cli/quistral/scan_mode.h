@@ -1,0 +1,28 @@
+// quistral-cli --scan: the plan, the sweep, then names and vendors of the hosts that answered.
+#pragma once
+
+#include "cli/common/output_buffer.h"
+#include "cli/common/renderer.h"
+#include "cli/common/vendor_registry.h"
+#include "platform/rtnl/route_socket.h"
+
+#include <chrono>
+#include <string>
+
+namespace quistral {
+
+struct ScanSettings {
+    std::string target;  // a CIDR range or an interface
+    int family = 0;
+    bool force = false;
+    bool names = true;
+    cli::Format format = cli::Format::Text;
+    std::chrono::milliseconds timeout{3000};
+};
+
+// Returns the exit status: 0 when a host answered, 1 when none did, 2 for a refused target or a
+// failure (reported on standard error). vendors may be null.
+[[nodiscard]] int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings,
+                              cli::VendorRegistry* vendors, cli::OutputBuffer& out);
+
+}  // namespace quistral

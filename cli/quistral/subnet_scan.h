@@ -1,0 +1,34 @@
+// --scan: a paced sweep of a plan's IPv4 addresses (and the IPv6 neighbours of its link) that leaves
+// the resolving to the kernel and reads the answers from its neighbour notifications.
+#pragma once
+
+#include "cli/quistral/host_answer.h"
+#include "cli/quistral/scan_plan.h"
+#include "platform/rtnl/route_socket.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quistral {
+
+// One datagram a millisecond, at most this many addresses waited for at a time: about what
+// arp-scan sends by default, and well below the kernel's neighbour table limits.
+inline constexpr std::chrono::microseconds kScanInterval{1000};
+inline constexpr std::size_t kScanWindow = 256;
+// How long the replies to the all-nodes echo are taken (at most the timeout).
+inline constexpr std::chrono::milliseconds kEchoWindow{1000};
+
+struct ScanResult {
+    std::vector<HostAnswer> hosts;    // every host that holds an address, IPv4 then IPv6, ascending
+    std::vector<std::string> notes;   // what could not be done, for standard error (IPv6 not allowed ...)
+};
+
+// timeout: how long each address is waited for after its datagram.
+[[nodiscard]] std::optional<platform::rtnl::NetlinkError> runScan(platform::rtnl::RouteSocket& socket,
+                                                                  const ScanPlan& plan,
+                                                                  std::chrono::milliseconds timeout,
+                                                                  ScanResult& result);
+
+}  // namespace quistral

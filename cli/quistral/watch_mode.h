@@ -1,0 +1,24 @@
+// quistral-cli --watch: neighbour events as lines of text or JSON until interrupted or counted.
+#pragma once
+
+#include "cli/common/output_buffer.h"
+#include "cli/common/renderer.h"
+#include "cli/common/vendor_registry.h"
+#include "platform/rtnl/route_socket.h"
+
+#include <cstdint>
+
+namespace quistral {
+
+struct WatchSettings {
+    int family = 0;
+    cli::Format format = cli::Format::Text;  // Json gives one object a line
+    std::uint64_t count = 0;  // stop after this many events (resynchronisations not counted); 0: never
+};
+
+// Runs until SIGINT, SIGTERM or the count; returns the exit status (0, or 2 after a failure, which
+// it reports). Each event is written out as soon as it is known. vendors may be null.
+[[nodiscard]] int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
+                           cli::VendorRegistry* vendors, cli::OutputBuffer& out);
+
+}  // namespace quistral

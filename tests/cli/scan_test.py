@@ -1,0 +1,184 @@
+"""quistral-cli --scan in namespaces of its own: a LAN namespace with a bridge, peers in namespaces
+of their own and silent addresses; a /24 against `arp-scan -l` and `ip neigh`, an interface with its
+IPv6 neighbours (and without, where the system forbids unprivileged echo), names and -n, the ranges
+that are refused, and the end at -t; as root and as an unprivileged user."""
+
+import json
+import os
+import shutil
+import time
+
+from cli_harness import Failure, Namespace, Skip, check, check_equal, link_mac, main, run
+
+PEERS = [["10.70.0.2"], ["10.70.0.3", "10.70.0.40"], ["10.70.0.9"], ["10.70.0.254"]]
+HOSTS = "10.70.0.2 two.test\n10.70.0.40 forty.test\n"
+
+
+def setup(stack):
+    lan = Namespace(stack, "lan")
+    # The switch is no host: it would answer the echo to all nodes.
+    lan.sysctl("net.ipv6.conf.default.disable_ipv6", 1)
+    lan.ip("link add br0 type bridge")
+    lan.ip("link set br0 up")
+    ours = Namespace(stack, "s", HOSTS)
+    ours.ip(f"link add sa0 type veth peer name port0 netns {lan.name}")
+    ours.ip("addr add 10.70.0.1/24 dev sa0")
+    ours.ip("link set sa0 up")
+    lan.ip("link set port0 master br0")
+    lan.ip("link set port0 up")
+    peers = []
+    for i, addresses in enumerate(PEERS, 1):
+        peer = Namespace(stack, f"p{i}")
+        peer.ip(f"link add eth0 type veth peer name port{i} netns {lan.name}")
+        for address in addresses:
+            peer.ip(f"addr add {address}/24 dev eth0")
+        peer.ip("link set eth0 up")
+        lan.ip(f"link set port{i} master br0")
+        lan.ip(f"link set port{i} up")
+        peers.append(peer)
+    ours.ip("route add 10.88.0.0/24 via 10.70.0.2")
+    # The peers' link-local addresses, once their duplicate detection is done.
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        tentative = [p for p in peers if any("tentative" in a.get("flags", []) or a.get("tentative")
+                                             for link in p.ip_json("-6 addr show dev eth0")
+                                             for a in link.get("addr_info", []))]
+        ours_tentative = any(a.get("tentative") for link in ours.ip_json("-6 addr show dev sa0")
+                             for a in link.get("addr_info", []))
+        if not tentative and not ours_tentative:
+            break
+        time.sleep(0.2)
+    return ours, peers
+
+
+def expected_v4(peers):
+    return sorted((a, link_mac(p, "eth0")) for p, addresses in zip(peers, PEERS) for a in addresses)
+
+
+def scan(ours, binary, unprivileged, *args):
+    started = time.monotonic()
+    p = ours.exec([binary, "--no-vendor", *args], unprivileged=unprivileged)
+    return p, time.monotonic() - started
+
+
+def scan_json(ours, binary, unprivileged, *args, status=0):
+    p, elapsed = scan(ours, binary, unprivileged, "-j", *args)
+    check_equal(p.returncode, status, f"exit status of --scan {' '.join(args)} ({p.stderr.strip()})")
+    try:
+        return json.loads(p.stdout), p, elapsed
+    except ValueError:
+        raise Failure(f"--scan {' '.join(args)} printed no JSON: {p.stdout!r} {p.stderr!r}")
+
+
+def arp_scan(ours):
+    p = ours.exec(["arp-scan", "-I", "sa0", "-l", "-q", "-x", "-r", "2"])
+    check_equal(p.returncode, 0, f"arp-scan ({p.stderr.strip()})")
+    return sorted(tuple(line.split()[:2]) for line in p.stdout.splitlines() if line.strip())
+
+
+def reachable(ours, family):
+    return sorted((n["dst"], n["lladdr"]) for n in ours.ip_json(f"{family} neigh show dev sa0")
+                  if "lladdr" in n and set(n.get("state", [])) & {"REACHABLE", "STALE", "DELAY", "PROBE"})
+
+
+def test_range(ours, peers, binary, unprivileged):
+    expected = expected_v4(peers)
+    ours.ip("neigh flush dev sa0")
+    check_equal(arp_scan(ours), expected, "arp-scan -l")
+    ours.ip("neigh flush dev sa0")
+    hosts, _, elapsed = scan_json(ours, binary, unprivileged, "-s", "10.70.0.0/24", "-t", "1")
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts), expected, "hosts of --scan 10.70.0.0/24")
+    check_equal(reachable(ours, "-4"), expected, "entries of ip neigh after the scan")
+    check_equal([h["dst"] for h in hosts], sorted((h["dst"] for h in hosts), key=lambda a: tuple(map(int, a.split(".")))),
+                "hosts in address order")
+    for h in hosts:
+        check_equal((h["dev"], h["state"], h["family"]), ("sa0", ["REACHABLE"], "inet"), f"host {h['dst']}")
+    names = {h["dst"]: h.get("name") for h in hosts}
+    check_equal((names["10.70.0.2"], names["10.70.0.40"], names["10.70.0.9"]), ("two.test", "forty.test", None),
+                "reverse names of the hosts")
+    # 250 silent addresses end the scan at -t, not at the kernel's three seconds of asking.
+    check(elapsed < 2.5, f"a /24 scan with -t 1 took {elapsed:.2f} s")
+    ours.ip("neigh flush dev sa0")
+    hosts, _, _ = scan_json(ours, binary, unprivileged, "-n", "--scan", "10.70.0.0/28", "-t", "1")
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts), [e for e in expected if e[0] in
+                ("10.70.0.2", "10.70.0.3", "10.70.0.9")], "hosts of a /28")
+    check(all("name" not in h for h in hosts), "no names with -n")
+    text, _ = scan(ours, binary, unprivileged, "-s", "10.70.0.0/24", "-t", "1")
+    check_equal([line.split()[:3] for line in text.stdout.splitlines()],
+                [["two.test" if a == "10.70.0.2" else "forty.test" if a == "10.70.0.40" else "-", a, m]
+                 for a, m in sorted(expected, key=lambda e: tuple(map(int, e[0].split("."))))], "text lines")
+
+
+def test_interface(ours, peers, binary, unprivileged):
+    expected = expected_v4(peers)
+    six = sorted((a["local"], link_mac(p, "eth0")) for p in peers for link in p.ip_json("-6 addr show dev eth0")
+                 for a in link["addr_info"] if a["local"].startswith("fe80:"))
+    check_equal(len(six), len(peers), "a link-local address for each peer")
+    # Forbidden: IPv4 only, and it says why.
+    ours.sysctl("net.ipv4.ping_group_range", "1 0")
+    ours.ip("neigh flush dev sa0")
+    ours.ip("-6 neigh flush dev sa0")
+    hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "1")
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts), expected, "IPv4 hosts of sa0")
+    check("IPv6 neighbours of sa0 not scanned" in p.stderr and "ping_group_range" in p.stderr,
+          f"the message without ICMPv6 echo: {p.stderr!r}")
+    # Allowed: the IPv6 neighbours too, as ip neigh has them.
+    ours.sysctl("net.ipv4.ping_group_range", "0 2147483647")
+    ours.ip("neigh flush dev sa0")
+    ours.ip("-6 neigh flush dev sa0")
+    hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "1")
+    check_equal(p.stderr, "", "no message with ICMPv6 echo allowed")
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet"), expected, "IPv4 of sa0")
+    found6 = sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet6")
+    check_equal(found6, six, "IPv6 neighbours of sa0")
+    check_equal([x for x in reachable(ours, "-6") if x[0].startswith("fe80:")], six, "ip -6 neigh after the scan")
+    ours.sysctl("net.ipv4.ping_group_range", "1 0")
+    # -4 leaves IPv6 out.
+    hosts, _, _ = scan_json(ours, binary, unprivileged, "-n", "-4", "-s", "sa0", "-t", "1")
+    check(all(h["family"] == "inet" for h in hosts), "-4 scans IPv4 only")
+
+
+def test_refusals(ours, binary, unprivileged):
+    cases = [
+        (["-s", "10.0.0.0/8"], "10.0.0.0/8: it has 16777216 addresses, more than a /16 (65536); give --force"),
+        (["-s", "10.70.0.0/15"], "10.70.0.0/15: it has 131072 addresses"),
+        # --force passes the size, never the rule that the range is on a link of ours.
+        (["--force", "-s", "10.70.0.0/15"], "10.70.0.0/15: not on a directly connected network: no route to 10.71.255.254"),
+        (["-s", "10.88.0.0/24"], "10.88.0.0/24: not on a directly connected network: it is reached through 10.70.0.2 (sa0)"),
+        (["-s", "nosuch0"], "nosuch0: neither an IPv4 range (such as 10.0.0.0/24) nor an interface"),
+        (["-s", "10.70.0.0/33"], "10.70.0.0/33: neither an IPv4 range"),
+        (["-s", "010.70.0.0/24"], "010.70.0.0/24: neither an IPv4 range"),
+        (["-6", "-s", "10.70.0.0/24"], "10.70.0.0/24: an IPv4 range, but -6 asks for IPv6 only"),
+        (["-s", "10.70.0.1/32"], "10.70.0.1/32: no address to ask for but this machine's own"),
+    ]
+    for args, message in cases:
+        started = time.monotonic()
+        p, _ = scan(ours, binary, unprivileged, *args)
+        check_equal(p.returncode, 2, f"exit status of {args}")
+        check(p.stderr.startswith("quistral-cli: cannot scan ") and message in p.stderr,
+              f"message for {args}: {p.stderr!r}")
+        check_equal(p.stdout, "", f"nothing printed for {args}")
+    for args, message in ((["-s", "sa0", "10.70.0.2"], "--scan takes no HOST"),
+                          (["-p", "-s", "sa0"], "--probe and --scan exclude each other"),
+                          (["--force", "10.70.0.2"], "--force goes with --scan")):
+        p, _ = scan(ours, binary, unprivileged, *args)
+        check_equal(p.returncode, 2, f"exit status of {args}")
+        check(message in p.stderr, f"message for {args}: {p.stderr!r}")
+    # A range without any answer: exit status 1, nothing printed.
+    p, _ = scan(ours, binary, unprivileged, "-j", "-s", "10.70.0.128/29", "-t", "0.5")
+    check_equal((p.returncode, json.loads(p.stdout)), (1, []), "a range where nobody answers")
+
+
+def body(stack, args):
+    if shutil.which("arp-scan") is None:
+        raise Skip("needs arp-scan (scripts/setup installs it)")
+    ours, peers = setup(stack)
+    for unprivileged in (False, True):
+        test_range(ours, peers, args.quistral, unprivileged)
+        test_interface(ours, peers, args.quistral, unprivileged)
+        test_refusals(ours, args.quistral, unprivileged)
+        print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
+
+
+if __name__ == "__main__":
+    main(body)

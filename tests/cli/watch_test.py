@@ -1,0 +1,231 @@
+"""quistral-cli --watch in a namespace of its own: new entries, a changed MAC flagged, a state change
+that is no event, gone and failed entries, an overflow of the notification socket made while the
+watcher is stopped and its resynchronisation that loses no entry, --count, text lines and SIGINT; as
+root and as an unprivileged user."""
+
+import json
+import os
+import queue
+import signal
+import subprocess
+import threading
+import time
+
+from cli_harness import Failure, Namespace, check, check_equal, main, temp_dir, write_vendor_data
+
+BURST = 6000
+
+
+class Watcher:
+    """A running quistral-cli --watch whose output lines are read as they come."""
+
+    def __init__(self, ns, binary, unprivileged, *args):
+        prefix = ["ip", "netns", "exec", ns.name]
+        if unprivileged:
+            prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+        self.process = subprocess.Popen(prefix + [binary, "-w", *args], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def next(self, timeout=5):
+        try:
+            line = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure(f"no watch line within {timeout} s")
+        if line is None:
+            raise Failure(f"the watcher ended: {self.process.wait()} {self.process.stderr.read()!r}")
+        return line
+
+    def event(self, timeout=5):
+        line = self.next(timeout)
+        try:
+            return json.loads(line)
+        except ValueError:
+            raise Failure(f"not a JSON line: {line!r}")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGCONT)
+            self.process.send_signal(signal.SIGINT)
+        try:
+            return self.process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failure("the watcher did not end on SIGINT")
+
+
+def ready(ns, watcher, json_lines=True):
+    """Makes marker entries until the watcher reports one, so that it is surely subscribed."""
+    for n in range(50):
+        ns.ip(f"neigh replace 10.55.1.{n + 1} lladdr 02:00:00:00:01:{n + 1:02x} dev wa0 nud permanent")
+        try:
+            line = watcher.next(timeout=0.2)
+        except Failure:
+            continue
+        if json_lines:
+            event = json.loads(line)
+            check_equal((event["event"], event["dst"]), ("new", f"10.55.1.{n + 1}"), "the marker's event")
+        # An earlier marker's line may follow late: take it too.
+        return 1 + len(drain(watcher))
+    raise Failure("the watcher never reported a marker entry")
+
+
+def drain(watcher, quiet=0.3):
+    lines = []
+    while True:
+        try:
+            line = watcher.lines.get(timeout=quiet)
+        except queue.Empty:
+            return lines
+        if line is None:
+            return lines
+        lines.append(line)
+
+
+def test_events(ns, binary, unprivileged, data):
+    w = Watcher(ns, binary, unprivileged, "-j", "--vendor-data", data)
+    try:
+        ready(ns, w)
+        # (change, expected event members) in order; a state change with the same MAC makes none,
+        # which the next event shows.
+        steps = [
+            ("neigh replace 10.55.0.10 lladdr 00:1a:2b:00:00:10 dev wa0 nud permanent",
+             {"event": "new", "dst": "10.55.0.10", "lladdr": "00:1a:2b:00:00:10", "vendor": "Quote Co",
+              "dev": "wa0", "state": ["PERMANENT"], "family": "inet"}),
+            ("neigh replace 10.55.0.10 lladdr 00:1a:2b:00:00:10 dev wa0 nud stale", None),
+            ("neigh replace 10.55.0.10 lladdr 02:00:00:00:00:99 dev wa0 nud permanent",
+             {"event": "changed", "dst": "10.55.0.10", "lladdr": "02:00:00:00:00:99",
+              "old_lladdr": "00:1a:2b:00:00:10"}),
+            ("-6 neigh replace fd55::10 lladdr 00:1a:2b:00:06:10 dev wa0 nud reachable",
+             {"event": "new", "dst": "fd55::10", "family": "inet6", "vendor": "Quote Co"}),
+            ("neigh del 10.55.0.10 dev wa0", {"event": "gone", "dst": "10.55.0.10", "lladdr": "02:00:00:00:00:99"}),
+        ]
+        for change, expected in steps:
+            ns.ip(change)
+            if expected is None:
+                continue
+            event = w.event()
+            check_equal({k: event.get(k) for k in expected}, expected, f"event of {change!r}")
+            check(event["time"].endswith("Z") and "T" in event["time"], f"time of the event: {event['time']}")
+            if event["event"] == "changed":
+                check("ARP spoofing" in event.get("warning", ""), f"a changed MAC is flagged: {event}")
+        # A failed resolution: the kernel tries twice, 100 ms apart, for an address nobody holds.
+        ns.exec(["sh", "-c", "echo 100 > /proc/sys/net/ipv4/neigh/wa0/retrans_time_ms;"
+                             " echo 2 > /proc/sys/net/ipv4/neigh/wa0/mcast_solicit"])
+        ns.exec([binary, "--no-vendor", "-p", "-t", "0.1", "10.55.0.77"])
+        event = w.event()
+        check_equal((event["event"], event["dst"], event["state"]), ("failed", "10.55.0.77", ["FAILED"]),
+                    "a failed resolution")
+        # A failed entry that goes is gone too (removed here, before the kernel collects it).
+        ns.ip("neigh del 10.55.0.77 dev wa0")
+        event = w.event()
+        check_equal((event["event"], event["dst"]), ("gone", "10.55.0.77"), "a failed entry removed")
+        check_equal(drain(w), [], "no other events")
+        test_overflow(ns, w)
+    finally:
+        status = w.stop()
+        for family in ("-4", "-6"):
+            ns.ip(f"{family} neigh flush dev wa0 nud all")
+    check_equal(status, 0, f"exit status on SIGINT ({w.process.stderr.read().strip()})")
+
+
+def test_overflow(ns, w):
+    ns.batch(["neigh replace 10.55.0.20 lladdr 02:00:00:00:00:20 dev wa0 nud permanent",
+              "neigh replace 10.55.0.21 lladdr 02:00:00:00:00:21 dev wa0 nud permanent"])
+    check_equal(sorted(w.event()["dst"] for _ in range(2)), ["10.55.0.20", "10.55.0.21"], "entries before the stop")
+    w.process.send_signal(signal.SIGSTOP)
+    burst = [f"10.{100 + n // 250}.{n % 250}.1" for n in range(BURST)]
+    ns.batch([f"neigh replace {a} lladdr 02:00:00:01:{n // 256:02x}:{n % 256:02x} dev wa0 nud permanent"
+              for n, a in enumerate(burst)]
+             + ["neigh del 10.55.0.20 dev wa0",
+                "neigh replace 10.55.0.21 lladdr 02:00:00:00:00:77 dev wa0 nud permanent"])
+    w.process.send_signal(signal.SIGCONT)
+    events = []
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        events.append(w.event(timeout=10))
+        if len([e for e in events if e["event"] == "new"]) >= BURST and any(e["event"] == "resync" for e in events):
+            break
+    events += [json.loads(line) for line in drain(w)]
+    kinds = [e["event"] for e in events]
+    check("resync" in kinds, f"an overflow is said: {kinds[:5]}...")
+    resync = next(e for e in events if e["event"] == "resync")
+    check("lost" in resync["warning"], f"the resync line: {resync}")
+    new = [e["dst"] for e in events if e["event"] == "new"]
+    missing, extra = set(burst) - set(new), set(new) - set(burst)
+    check(not missing and not extra and len(new) == len(burst),
+          f"every entry of the burst is new exactly once: {len(new)} new, {len(missing)} missing"
+          f" ({sorted(missing)[:3]}), {len(extra)} others ({sorted(extra)[:3]})")
+    check_equal([(e["event"], e.get("lladdr"), e.get("old_lladdr")) for e in events if e.get("dst") == "10.55.0.21"],
+                [("changed", "02:00:00:00:00:77", "02:00:00:00:00:21")], "a change made during the overflow")
+    check_equal([e["event"] for e in events if e.get("dst") == "10.55.0.20"], ["gone"],
+                "an entry removed during the overflow")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+
+def test_text(ns, binary, unprivileged, data):
+    w = Watcher(ns, binary, unprivileged, "--vendor-data", data)
+    try:
+        ready(ns, w, json_lines=False)
+        ns.ip("neigh replace 10.55.0.30 lladdr 00:1a:2b:00:00:30 dev wa0 nud permanent")
+        line = w.next()
+        fields = line.split()
+        check_equal(fields[1:6], ["new", "10.55.0.30", "00:1a:2b:00:00:30", "PERMANENT", "wa0"], f"text line {line!r}")
+        check(line.rstrip("\n").endswith("Quote Co"), f"vendor ends the text line: {line!r}")
+        ns.ip("neigh replace 10.55.0.30 lladdr 00:1a:2b:00:00:31 dev wa0 nud permanent")
+        line = w.next()
+        check(line.split()[1:4] == ["changed", "10.55.0.30", "00:1a:2b:00:00:31"] and "was 00:1a:2b:00:00:30" in line
+              and "ARP spoofing" in line, f"text line of a changed MAC: {line!r}")
+    finally:
+        status = w.stop()
+    check_equal(status, 0, "exit status on SIGINT")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+
+def test_count(ns, binary, unprivileged):
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--count", "3")
+    try:
+        seen = ready(ns, w)
+        for n in range(10):
+            if w.process.poll() is not None:
+                break
+            ns.ip(f"neigh replace 10.55.2.{n + 1} lladdr 02:00:00:00:02:{n + 1:02x} dev wa0 nud permanent")
+            try:
+                w.event(timeout=2)
+                seen += 1
+            except Failure:
+                break
+        w.process.wait(timeout=5)
+        seen += len(drain(w))
+    finally:
+        status = w.stop()
+    check_equal((status, seen), (0, 3), "exit status and events with --count 3")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+
+def body(stack, args):
+    ns = Namespace(stack, "w")
+    ns.ip("link add wa0 type veth peer name wb0")
+    ns.ip("addr add 10.55.0.1/24 dev wa0")
+    ns.ip("-6 addr add fd55::1/64 dev wa0 nodad")
+    ns.ip("link set wa0 up")
+    ns.ip("link set wb0 up")
+    data = temp_dir(stack)
+    os.chmod(data, 0o755)
+    write_vendor_data(data, oui="MA-L,001A2B,Quote Co,x\n")
+    for unprivileged in (False, True):
+        test_events(ns, args.quistral, unprivileged, data)
+        test_text(ns, args.quistral, unprivileged, data)
+        test_count(ns, args.quistral, unprivileged)
+        print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
+
+
+if __name__ == "__main__":
+    main(body)
