@@ -10,8 +10,8 @@
 #include "platform/ui/static_control.h"
 #include "platform/ui/winuser.h"
 
-#include <QAccessible>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMessageBox>
 

@@ -73,8 +73,7 @@ public:
 
 private:
     IpAddressControl* control() const { return static_cast<IpAddressControl*>(widget()); }
-    // Empty while all four fields are; else the address that IPM_GETADDRESS gives.
-    QString spoken() const { return control()->isBlank() ? QString() : control()->text(); }
+    QString spoken() const { return control()->spokenText(); }
 };
 
 }  // namespace

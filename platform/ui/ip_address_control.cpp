@@ -83,6 +83,11 @@ void IpAddressControl::paintEvent(QPaintEvent*)
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
 }
 
+QString IpAddressControl::spokenText() const
+{
+    return isBlank() ? QString() : text();
+}
+
 int IpAddressControl::indexOf(const QObject* field) const
 {
     for (int i = 0; i < 4; ++i)

@@ -3,6 +3,7 @@
 
 #include "platform/windef.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <array>
@@ -25,6 +26,9 @@ public:
     QString text() const;
     QLineEdit* field(int index) const { return m_fields[std::size_t(index)]; }
     void enterField(int index, bool atEnd = false);
+    // What a screen reader reads as the control's value: empty while all four fields are, else
+    // the dotted address that IPM_GETADDRESS gives.
+    QString spokenText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

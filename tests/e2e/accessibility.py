@@ -35,12 +35,13 @@ def quistral_main(mode, note, address=""):
         ("label", note, NONE, NONE),
         ("panel", "Find by", NONE, NONE),
         ("radio button", "Host Name:", chosen if by_name else other, other if by_name else chosen),
-        ("text", "Host Name:", {"editable"} | ({"enabled"} if by_name else NONE),
-         {"read only"} | (NONE if by_name else {"enabled"})),
+        ("text", "Host Name:", {"editable"} | ({"enabled", "focused"} if by_name else NONE),
+         {"read only"} | (NONE if by_name else {"enabled", "focused"})),
         ("radio button", "IP:", other if by_name else chosen, chosen if by_name else other),
-        # The IP address control: one field, without the four parts and three dots it draws.
-        ("text", "IP:", {"editable", "focusable"} | (NONE if by_name else {"enabled"}),
-         {"read only"} | ({"enabled"} if by_name else NONE), address),
+        # The IP address control: one field, without the four parts and three dots it draws, and
+        # focused whichever of its parts has the focus.
+        ("text", "IP:", {"editable", "focusable"} | (NONE if by_name else {"enabled", "focused"}),
+         {"read only"} | ({"enabled", "focused"} if by_name else NONE), address),
         ("push button", "Find Now!", {"is default"}, NONE),
         ("panel", "Result", NONE, NONE),
         ("label", "Founded MAC:", NONE, NONE),
