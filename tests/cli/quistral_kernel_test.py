@@ -116,6 +116,10 @@ def test_own_addresses(q, ours):
 
 
 def test_states(q, ours):
+    # Made again right before they are read: the kernel moves an incomplete entry on within seconds
+    # and drops failed ones whenever the table, which all namespaces share, is over its first
+    # threshold, as it is while other tests fill theirs.
+    populate(ours)
     answers, p = q.json("--no-vendor", *[s[0] for s in STATES])
     check_equal(p.returncode, 1, "exit status with failed and incomplete entries")
     check_equal(len(answers), len(STATES), "answers")
