@@ -225,6 +225,10 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case Kind::PushButton:
         if (message == BM_GETCHECK)
             return static_cast<QAbstractButton*>(w)->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+        if (message == BM_SETCHECK && kindOf(hwnd) == Kind::Radio) {
+            setRadioCheck(hwnd, wParam == BST_CHECKED);
+            return 0;
+        }
         if (message == BM_SETCHECK && kindOf(hwnd) != Kind::PushButton) {
             quietly(hwnd, [&] { static_cast<QAbstractButton*>(w)->setChecked(wParam == BST_CHECKED); });
             return 0;
@@ -254,6 +258,25 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// As the system's button does, the checked radio of a group is its tab stop and the others are not.
+void setRadioCheck(HWND radio, bool checked)
+{
+    if (checked)
+        radio->style |= WS_TABSTOP;
+    else
+        radio->style &= ~WS_TABSTOP;
+    if (radio->widget)
+        quietly(radio, [&] { static_cast<QAbstractButton*>(radio->widget.data())->setChecked(checked); });
+}
+
+bool wantsArrows(HWND hwnd)
+{
+    if (!hwnd)
+        return false;
+    const Kind k = kindOf(hwnd);
+    return k == Kind::Edit || k == Kind::ListBox || k == Kind::IpAddress;
+}
+
 void notifyParent(HWND control, UINT code)
 {
     if (!control || !control->notifying || !control->parent)
@@ -262,28 +285,38 @@ void notifyParent(HWND control, UINT code)
                 reinterpret_cast<LPARAM>(control));
 }
 
+std::vector<HWND> groupOf(HWND control)
+{
+    HWND dialog = control ? control->parent : nullptr;
+    if (!dialog)
+        return {};
+    auto& children = dialog->children;
+    const std::size_t n = children.size();
+    auto at = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == control; });
+    if (at == children.end())
+        return {};
+    // The head is the nearest WS_GROUP control at or before this one, round the template's start
+    // as the system's dialog manager goes; a template without one is a single group.
+    const std::size_t index = std::size_t(at - children.begin());
+    std::size_t head = 0;
+    for (std::size_t step = 0; step < n; ++step) {
+        const std::size_t i = (index + n - step) % n;
+        if (children[i]->style & WS_GROUP) {
+            head = i;
+            break;
+        }
+    }
+    std::vector<HWND> group{children[head].get()};
+    for (std::size_t step = 1; step < n && !(children[(head + step) % n]->style & WS_GROUP); ++step)
+        group.push_back(children[(head + step) % n].get());
+    return group;
+}
+
 void checkRadioInGroup(HWND radio)
 {
-    HWND dialog = radio->parent;
-    if (!dialog)
-        return;
-    auto& children = dialog->children;
-    auto at = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c.get() == radio; });
-    if (at == children.end())
-        return;
-    // The group runs from the last WS_GROUP control at or before the radio to the next WS_GROUP control.
-    auto first = at;
-    while (first != children.begin() && !((*first)->style & WS_GROUP))
-        --first;
-    auto last = at + 1;
-    while (last != children.end() && !((*last)->style & WS_GROUP))
-        ++last;
-    for (auto it = first; it != last; ++it) {
-        HWND h = it->get();
-        if (kindOf(h) != Kind::Radio || !h->widget)
-            continue;
-        quietly(h, [&] { static_cast<QAbstractButton*>(h->widget.data())->setChecked(h == radio); });
-    }
+    for (HWND h : groupOf(radio))
+        if (kindOf(h) == Kind::Radio)
+            setRadioCheck(h, h == radio);
 }
 
 bool isPushButton(HWND hwnd)

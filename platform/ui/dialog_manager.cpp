@@ -64,27 +64,31 @@ void sendCommand(HWND dialog, int id)
     sendMessage(dialog, WM_COMMAND, MAKELONG(WORD(id), BN_CLICKED), reinterpret_cast<LPARAM>(control));
 }
 
-// Arrow keys: the next control of the focused button's group, wrapping inside the group.
+// What the arrow keys reach: any visible, enabled control of the group, group boxes and statics too.
+bool reachableByArrow(HWND dialog, HWND control)
+{
+    QWidget* w = control->widget;
+    return w && w->isEnabled() && w->isVisibleTo(dialog->widget);
+}
+
+// Arrow keys: the next control of the focused control's group, wrapping inside the group. An
+// automatic radio button that is reached unchecked is checked and clicked; a checked one only
+// takes the focus.
 bool moveInGroup(HWND dialog, HWND focus, bool backwards)
 {
-    const std::ptrdiff_t at = indexIn(dialog, focus);
-    if (at < 0)
+    const std::vector<HWND> group = groupOf(focus);
+    const auto at = std::find(group.begin(), group.end(), focus);
+    if (at == group.end())
         return false;
-    auto& children = dialog->children;
-    std::ptrdiff_t first = at;
-    while (first > 0 && !(children[std::size_t(first)]->style & WS_GROUP))
-        --first;
-    std::ptrdiff_t end = at + 1;
-    while (end < std::ptrdiff_t(children.size()) && !(children[std::size_t(end)]->style & WS_GROUP))
-        ++end;
-    const std::ptrdiff_t size = end - first;
+    const std::ptrdiff_t size = std::ptrdiff_t(group.size());
+    const std::ptrdiff_t index = at - group.begin();
     for (std::ptrdiff_t step = 1; step < size; ++step) {
-        const std::ptrdiff_t offset = (at - first + (backwards ? size - step : step)) % size;
-        HWND candidate = children[std::size_t(first + offset)].get();
-        if (!canTakeFocus(dialog, candidate))
+        HWND candidate = group[std::size_t((index + (backwards ? size - step : step)) % size)];
+        if (!reachableByArrow(dialog, candidate))
             continue;
         focusControl(candidate, Qt::OtherFocusReason);
-        if (isRadioButton(candidate) && (candidate->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON) {
+        if (isRadioButton(candidate) && (candidate->style & BS_TYPEMASK) == BS_AUTORADIOBUTTON &&
+            sendMessage(candidate, BM_GETCHECK) != BST_CHECKED) {
             checkRadioInGroup(candidate);
             notifyParent(candidate, BN_CLICKED);
         }
@@ -153,7 +157,7 @@ bool handleKey(HWND dialog, QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down:
-        if (mods || !isButton(focus))
+        if (mods || !focus || wantsArrows(focus))
             return false;
         return moveInGroup(dialog, focus, event->key() == Qt::Key_Left || event->key() == Qt::Key_Up);
     case Qt::Key_Return:

@@ -85,7 +85,11 @@ void setWindowText(HWND hwnd, const char* text);
 std::unique_ptr<HWND__> createControl(HWND dialog, const DialogControl& control, const QFont& font,
                                       int baseX, int baseY);
 void notifyParent(HWND control, UINT code);
+// The control's group in template order from its head, running round the template's end.
+std::vector<HWND> groupOf(HWND control);
 void checkRadioInGroup(HWND radio);  // checks it and clears the others of its group
+void setRadioCheck(HWND radio, bool checked);  // the check and, with it, the radio's tab stop
+bool wantsArrows(HWND hwnd);  // the control keeps the arrow keys for itself (edits, lists, the address)
 bool isPushButton(HWND hwnd);
 bool isRadioButton(HWND hwnd);
 bool isButton(HWND hwnd);
