@@ -11,7 +11,7 @@ bench_cleanup() {
     for ns in "${bench_namespaces[@]}"; do
         ip netns del "$ns" 2>/dev/null || true
     done
-    rm -f "${bench_files[@]}"
+    rm -rf "${bench_files[@]}"
     if [ "$(cat "$bench_thresh")" != "$bench_old_thresh" ]; then
         echo "$bench_old_thresh" > "$bench_thresh"
     fi

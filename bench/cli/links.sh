@@ -32,6 +32,6 @@ echo "links: $(ip -n "$ns" -o link show | wc -l) (the loopback among them)"
     "ip -j addr show" "$ns" "$ip" -j addr show :: \
     "nembrin-cli --json" "$ns" "$nembrin" --json | awk '
     { print }
-    $1 == "ip" { i = $(NF - 4) }
-    $1 == "nembrin-cli" { n = $(NF - 4) }
+    $1 == "ip" { i = $(NF - 7) }
+    $1 == "nembrin-cli" { n = $(NF - 7) }
     END { printf "\nnembrin-cli --json is %.2f x ip -j addr show (target at most 0.8)\n", n / i }'

@@ -1,24 +1,30 @@
-/* Times programs started side by side: each round starts every command once, in turn, inside the
- * network namespace it names, with standard output to /dev/null; after one warm-up round it prints
- * each command's median and quartiles and its ratio to the first command's median.
- * Usage: spawn_time ROUNDS LABEL NAMESPACE PROGRAM [ARGS...] [:: LABEL NAMESPACE PROGRAM ...] */
+/* Times programs started side by side: each round starts every command once, in a fresh random
+ * order, inside the network namespace it names, with standard output to /dev/null or to a pipe
+ * that this program drains; after one warm-up round it prints each command's median wall time and
+ * quartiles, its median CPU time (user + system, from wait4), its largest peak resident set, and
+ * the ratios of its medians to the first command's.
+ * Usage: spawn_time [--pipe] [--seed N] ROUNDS LABEL NAMESPACE PROGRAM [ARGS...] [:: LABEL ...] */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#define MAX_COMMANDS 16
+#define MAX_COMMANDS 32
 
 struct command {
     const char* label;
     int netns;
     char** argv;
     double* times;
+    double* cpu;
+    long max_rss_kb;
     int status;
 };
 
@@ -35,8 +41,21 @@ static int compare(const void* a, const void* b)
     return x < y ? -1 : x > y;
 }
 
-static double run_once(struct command* c, int devnull)
+static double tv_us(struct timeval tv)
 {
+    return tv.tv_sec * 1e6 + tv.tv_usec;
+}
+
+/* One run; its CPU time goes to *cpu. With a pipe, the reading is part of the wall time, as it
+ * is for any pipeline. */
+static double run_once(struct command* c, int devnull, int use_pipe, double* cpu)
+{
+    static char sink[1 << 16];
+    int fds[2] = {-1, -1};
+    if (use_pipe && pipe2(fds, O_CLOEXEC) != 0) {
+        perror("pipe");
+        exit(2);
+    }
     const double start = now_us();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -48,33 +67,58 @@ static double run_once(struct command* c, int devnull)
             perror("setns");
             _exit(127);
         }
-        dup2(devnull, STDOUT_FILENO);
+        dup2(use_pipe ? fds[1] : devnull, STDOUT_FILENO);
         execv(c->argv[0], c->argv);
         perror(c->argv[0]);
         _exit(127);
     }
+    if (use_pipe) {
+        close(fds[1]);
+        while (read(fds[0], sink, sizeof sink) > 0) {
+        }
+        close(fds[0]);
+    }
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
     const double elapsed = now_us() - start;
+    *cpu = tv_us(usage.ru_utime) + tv_us(usage.ru_stime);
+    if (usage.ru_maxrss > c->max_rss_kb)
+        c->max_rss_kb = usage.ru_maxrss;
     c->status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return elapsed;
 }
 
 int main(int argc, char** argv)
 {
-    if (argc < 5) {
-        fprintf(stderr, "usage: %s ROUNDS LABEL NAMESPACE PROGRAM [ARGS...] [:: ...]\n", argv[0]);
+    int use_pipe = 0;
+    unsigned seed = (unsigned)time(NULL);
+    int first = 1;
+    while (first < argc && strncmp(argv[first], "--", 2) == 0) {
+        if (strcmp(argv[first], "--pipe") == 0) {
+            use_pipe = 1;
+            ++first;
+        } else if (strcmp(argv[first], "--seed") == 0 && first + 1 < argc) {
+            seed = (unsigned)strtoul(argv[first + 1], NULL, 10);
+            first += 2;
+        } else {
+            break;
+        }
+    }
+    if (argc - first < 4) {
+        fprintf(stderr, "usage: %s [--pipe] [--seed N] ROUNDS LABEL NAMESPACE PROGRAM [ARGS...] [:: ...]\n", argv[0]);
         return 2;
     }
-    const int rounds = atoi(argv[1]);
+    const int rounds = atoi(argv[first]);
     struct command commands[MAX_COMMANDS];
     int count = 0;
-    for (int i = 2; i < argc && count < MAX_COMMANDS;) {
+    for (int i = first + 1; i < argc && count < MAX_COMMANDS;) {
         if (i + 2 >= argc) {
             fprintf(stderr, "incomplete command at '%s'\n", argv[i]);
             return 2;
         }
         struct command* c = &commands[count++];
+        memset(c, 0, sizeof *c);
         c->label = argv[i];
         char path[256];
         snprintf(path, sizeof path, "/run/netns/%s", argv[i + 1]);
@@ -90,24 +134,48 @@ int main(int argc, char** argv)
         if (end < argc)
             argv[end] = NULL;
         c->times = calloc((size_t)rounds, sizeof(double));
+        c->cpu = calloc((size_t)rounds, sizeof(double));
         i = end + 1;
     }
     const int devnull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    srand(seed);
+    int order[MAX_COMMANDS];
+    double ignored;
     for (int k = 0; k < count; ++k)
-        run_once(&commands[k], devnull);
-    for (int r = 0; r < rounds; ++r)
+        run_once(&commands[k], devnull, use_pipe, &ignored);
+    for (int r = 0; r < rounds; ++r) {
+        /* A fresh order each round (Fisher-Yates), so that no command always follows another. */
         for (int k = 0; k < count; ++k)
-            commands[k].times[r] = run_once(&commands[k], devnull);
-    double base = 0;
-    printf("%-44s %10s %10s %10s %7s %6s\n", "command", "median us", "q1", "q3", "ratio", "exit");
+            order[k] = k;
+        for (int k = count - 1; k > 0; --k) {
+            const int j = rand() % (k + 1);
+            const int t = order[k];
+            order[k] = order[j];
+            order[j] = t;
+        }
+        for (int k = 0; k < count; ++k) {
+            struct command* c = &commands[order[k]];
+            c->times[r] = run_once(c, devnull, use_pipe, &c->cpu[r]);
+        }
+    }
+    double base = 0, base_cpu = 0;
+    printf("sink: %s; %d rounds after one warm-up, commands shuffled in each round (seed %u)\n",
+           use_pipe ? "a pipe drained by the timer" : "/dev/null", rounds, seed);
+    printf("%-52s %10s %9s %9s %7s %9s %7s %8s %5s\n", "command", "median us", "q1", "q3", "ratio", "cpu us",
+           "cpu x", "rss KB", "exit");
     for (int k = 0; k < count; ++k) {
         struct command* c = &commands[k];
         qsort(c->times, (size_t)rounds, sizeof(double), compare);
+        qsort(c->cpu, (size_t)rounds, sizeof(double), compare);
         const double median = c->times[rounds / 2];
-        if (k == 0)
+        const double cpu = c->cpu[rounds / 2];
+        if (k == 0) {
             base = median;
-        printf("%-44s %10.1f %10.1f %10.1f %7.2f %6d\n", c->label, median, c->times[rounds / 4],
-               c->times[(3 * rounds) / 4], median / base, c->status);
+            base_cpu = cpu;
+        }
+        printf("%-52s %10.1f %9.1f %9.1f %7.2f %9.1f %7.2f %8ld %5d\n", c->label, median, c->times[rounds / 4],
+               c->times[(3 * rounds) / 4], median / base, cpu, base_cpu > 0 ? cpu / base_cpu : 0.0, c->max_rss_kb,
+               c->status);
     }
     return 0;
 }

@@ -17,18 +17,8 @@ constexpr std::size_t kFlushSize = 1 << 16;
 
 bool isAscii(std::string_view text)
 {
-    // Eight bytes at a time: every vendor name of a table passes through here.
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-    std::size_t at = 0;
-    std::uint64_t seen = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        seen |= word;
-    }
-    for (; at < text.size(); ++at)
-        seen |= static_cast<unsigned char>(text[at]);
-    return (seen & kHighBits) == 0;
+    // The table path takes names checked once from the index; this sees only the rare others.
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 OutputBuffer::~OutputBuffer()

@@ -91,13 +91,14 @@ public:
         ++rows_;
     }
 
-    // Text: measures every row, then writes them.
+    // Text: measures every row, then writes them. The vendor is the last column, which is never
+    // padded, so the measuring leaves its lookup out.
     void writeStored()
     {
         Neighbour neighbour;
         std::size_t at = 0;
         while (store_.next(at, neighbour)) {
-            build(neighbour);
+            build(neighbour, false);
             renderer_.measure(row_.row());
         }
         at = 0;
@@ -110,10 +111,10 @@ public:
     [[nodiscard]] bool inconsistent() const { return inconsistent_; }
 
 private:
-    void build(const Neighbour& neighbour)
+    void build(const Neighbour& neighbour, bool withVendor = true)
     {
         const bool hasMac = neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
-        const cli::VendorRegistry::NameView vendor = vendors_ != nullptr && hasMac
+        const cli::VendorRegistry::NameView vendor = withVendor && vendors_ != nullptr && hasMac
                                                          ? vendors_->lookupName(neighbour.linkAddress)
                                                          : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
         const DevName& dev = devs_(neighbour.ifindex);
