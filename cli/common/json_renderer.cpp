@@ -4,62 +4,74 @@
 #include "cli/common/utf8.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace cli {
 namespace {
 
-void appendNumber(std::string& out, std::uint64_t number)
-{
-    char buffer[20];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, number).ptr;
-    out.append(buffer, static_cast<std::size_t>(end - buffer));
-}
+// Writes into room made beforehand for the whole object: no check per character.
+class Cursor {
+public:
+    explicit Cursor(char* at) : at_(at) {}
+    void put(char c) { *at_++ = c; }
+    void put(std::string_view text)
+    {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+    [[nodiscard]] char* at() const { return at_; }
 
-void appendValue(std::string& out, const Value& value)
+private:
+    char* at_;
+};
+
+std::size_t objectBound(Schema schema, Row row);
+
+// The most bytes a value can take: six for each byte of text that is not plain (\u00XX).
+std::size_t valueBound(const Value& value)
 {
     switch (value.kind) {
     case ValueKind::Absent:
-        out.append("null");
-        break;
+        return 4;
     case ValueKind::Text:
-        appendJsonString(out, value.text, value.plain);
-        break;
+        return (value.plain ? value.text.size() : 6 * value.text.size()) + 2;
     case ValueKind::Number:
-        appendNumber(out, value.number);
-        break;
+        return 20;
     case ValueKind::Flag:
-        out.append(value.flag ? "true" : "false");
-        break;
-    case ValueKind::List:
-        out.push_back('[');
-        for (std::size_t i = 0; i < value.list.size(); ++i) {
-            if (i > 0)
-                out.push_back(',');
-            appendJsonString(out, value.list[i], true);
-        }
-        out.push_back(']');
-        break;
-    case ValueKind::Rows:
-        out.push_back('[');
-        for (std::size_t n = 0; n < value.rows->count(); ++n) {
-            if (n > 0)
-                out.push_back(',');
-            appendJsonObject(out, value.rows->schema, value.rows->row(n));
-        }
-        out.push_back(']');
-        break;
+        return 5;
+    case ValueKind::List: {
+        std::size_t bound = 2;
+        for (std::string_view name : value.list)
+            bound += name.size() + 3;
+        return bound;
     }
+    case ValueKind::Rows: {
+        std::size_t bound = 2;
+        for (std::size_t n = 0; n < value.rows->count(); ++n)
+            bound += objectBound(value.rows->schema, value.rows->row(n)) + 1;
+        return bound;
+    }
+    }
+    return 0;
 }
 
-}  // namespace
+std::size_t objectBound(Schema schema, Row row)
+{
+    std::size_t bound = 2;
+    for (std::size_t i = 0; i < schema.size(); ++i) {
+        if (inData(schema[i]) && row[i].present())
+            bound += schema[i].key.size() + 4 + valueBound(row[i]);
+    }
+    return bound;
+}
 
-void appendJsonString(std::string& out, std::string_view text, bool plain)
+void writeString(Cursor& out, std::string_view text, bool plain)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
+    out.put('"');
     if (plain) {
-        out.append(text);
-        out.push_back('"');
+        out.put(text);
+        out.put('"');
         return;
     }
     while (!text.empty()) {
@@ -67,44 +79,105 @@ void appendJsonString(std::string& out, std::string_view text, bool plain)
         if (byte >= 0x80) {
             const std::size_t length = utf8SequenceLength(text);
             if (length == 0) {
-                out.append("\xef\xbf\xbd");
+                out.put("\xef\xbf\xbd");
                 text.remove_prefix(1);
             } else {
-                out.append(text.substr(0, length));
+                out.put(text.substr(0, length));
                 text.remove_prefix(length);
             }
             continue;
         }
         if (byte == '"' || byte == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(byte));
+            out.put('\\');
+            out.put(static_cast<char>(byte));
         } else if (byte < 0x20) {
-            out.append("\\u00");
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0f]);
+            out.put("\\u00");
+            out.put(kHex[byte >> 4]);
+            out.put(kHex[byte & 0x0f]);
         } else {
-            out.push_back(static_cast<char>(byte));
+            out.put(static_cast<char>(byte));
         }
         text.remove_prefix(1);
     }
-    out.push_back('"');
+    out.put('"');
 }
 
-void appendJsonObject(std::string& out, Schema schema, Row row)
+void writeObject(Cursor& out, Schema schema, Row row);
+
+void writeValue(Cursor& out, const Value& value)
 {
-    out.push_back('{');
+    switch (value.kind) {
+    case ValueKind::Absent:
+        out.put("null");
+        break;
+    case ValueKind::Text:
+        writeString(out, value.text, value.plain);
+        break;
+    case ValueKind::Number: {
+        char buffer[20];
+        const auto end = std::to_chars(buffer, buffer + sizeof buffer, value.number).ptr;
+        out.put(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+        break;
+    }
+    case ValueKind::Flag:
+        out.put(value.flag ? std::string_view("true") : std::string_view("false"));
+        break;
+    case ValueKind::List:
+        out.put('[');
+        for (std::size_t i = 0; i < value.list.size(); ++i) {
+            if (i > 0)
+                out.put(',');
+            writeString(out, value.list[i], true);
+        }
+        out.put(']');
+        break;
+    case ValueKind::Rows:
+        out.put('[');
+        for (std::size_t n = 0; n < value.rows->count(); ++n) {
+            if (n > 0)
+                out.put(',');
+            writeObject(out, value.rows->schema, value.rows->row(n));
+        }
+        out.put(']');
+        break;
+    }
+}
+
+void writeObject(Cursor& out, Schema schema, Row row)
+{
+    out.put('{');
     bool first = true;
     for (std::size_t i = 0; i < schema.size(); ++i) {
         if (!inData(schema[i]) || !row[i].present())
             continue;
         if (!first)
-            out.push_back(',');
+            out.put(',');
         first = false;
-        appendJsonString(out, schema[i].key, true);
-        out.push_back(':');
-        appendValue(out, row[i]);
+        writeString(out, schema[i].key, true);
+        out.put(':');
+        writeValue(out, row[i]);
     }
-    out.push_back('}');
+    out.put('}');
+}
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text, bool plain)
+{
+    const std::size_t used = out.size();
+    out.resize(used + valueBound(Value::ofText(text, plain)));
+    Cursor cursor(out.data() + used);
+    writeString(cursor, text, plain);
+    out.resize(static_cast<std::size_t>(cursor.at() - out.data()));
+}
+
+void appendJsonObject(std::string& out, Schema schema, Row row)
+{
+    const std::size_t used = out.size();
+    out.resize(used + objectBound(schema, row));
+    Cursor cursor(out.data() + used);
+    writeObject(cursor, schema, row);
+    out.resize(static_cast<std::size_t>(cursor.at() - out.data()));
 }
 
 JsonRenderer::JsonRenderer(Schema schema, OutputBuffer& out, bool lines) : schema_(schema), out_(out), lines_(lines)

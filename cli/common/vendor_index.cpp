@@ -6,8 +6,6 @@
 namespace cli {
 namespace {
 
-constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kNameOffsetBits) - 1;
-
 std::uint64_t entryAt(const std::uint8_t* entries, std::size_t n)
 {
     std::uint64_t entry;
@@ -43,7 +41,9 @@ bool VendorIndex::attach(std::span<const std::uint8_t> bytes, std::string& probl
     for (std::uint32_t count : header_.counts)
         size += std::uint64_t{count} * sizeof(std::uint64_t);
     size += header_.nameBytes;
-    if (header_.totalSize != bytes.size() || size != bytes.size() || header_.nameBytes > kOffsetMask + 1) {
+    const std::uint32_t slots = header_.counts[2];
+    if (header_.totalSize != bytes.size() || size != bytes.size() || header_.nameBytes > kNoName || slots == 0
+        || (slots & (slots - 1)) != 0) {
         problem = "its sizes do not match the file";
         return false;
     }
@@ -64,37 +64,61 @@ VendorIndex::Answer VendorIndex::nameAt(std::uint64_t entry) const
     return {Found::Name, {std::string_view(reinterpret_cast<const char*>(at + 3), length), at[2] == 1}};
 }
 
+VendorIndex::Search VendorIndex::search(std::size_t first, std::size_t count, std::uint64_t prefix, std::uint64_t& entry) const
+{
+    // The first entry whose prefix is not below the one sought.
+    std::size_t low = first;
+    std::size_t high = first + count;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if ((entryAt(entries_, middle) >> kPrefixShift) < prefix)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == first + count || (entryAt(entries_, low) >> kPrefixShift) != prefix)
+        return Search::None;
+    // A table out of order would answer wrongly: the neighbours must bracket the match.
+    if ((low > first && (entryAt(entries_, low - 1) >> kPrefixShift) >= prefix)
+        || (low + 1 < first + count && (entryAt(entries_, low + 1) >> kPrefixShift) <= prefix))
+        return Search::Bad;
+    entry = entryAt(entries_, low);
+    return Search::Found;
+}
+
 VendorIndex::Answer VendorIndex::find(std::uint64_t address) const
 {
     if (entries_ == nullptr)
         return {Found::Bad, {}};
-    std::size_t first = 0;
-    for (std::size_t table = 0; table < kTableBits.size(); ++table) {
-        const std::size_t count = header_.counts[table];
-        const std::uint64_t prefix = address >> (48 - kTableBits[table]);
-        // The first entry whose prefix is not below the one sought.
-        std::size_t low = first;
-        std::size_t high = first + count;
-        while (low < high) {
-            const std::size_t middle = low + (high - low) / 2;
-            if ((entryAt(entries_, middle) >> kNameOffsetBits) < prefix)
-                low = middle + 1;
-            else
-                high = middle;
+    const std::size_t longer = std::size_t{header_.counts[0]} + header_.counts[1];
+    const std::size_t slots = header_.counts[2];
+    // The 24-bit prefix's slot first: most addresses have no longer prefix to look for.
+    const std::uint64_t prefix = address >> 24;
+    std::uint64_t entry = kEmptySlot;
+    for (std::size_t probe = 0, slot = slotOf(prefix, slots); probe < slots; ++probe, slot = (slot + 1) & (slots - 1)) {
+        const std::uint64_t candidate = entryAt(entries_, longer + slot);
+        if (candidate == kEmptySlot || (candidate >> kPrefixShift) == prefix) {
+            entry = candidate;
+            break;
         }
-        if (low < first + count) {
-            const std::uint64_t entry = entryAt(entries_, low);
-            if ((entry >> kNameOffsetBits) == prefix) {
-                // A table out of order would answer wrongly: the neighbours must bracket the match.
-                if ((low > first && (entryAt(entries_, low - 1) >> kNameOffsetBits) >= prefix)
-                    || (low + 1 < first + count && (entryAt(entries_, low + 1) >> kNameOffsetBits) <= prefix))
-                    return {Found::Bad, {}};
-                return nameAt(entry);
-            }
-        }
-        first += count;
     }
-    return {Found::None, {}};
+    if (entry == kEmptySlot)
+        return {Found::None, {}};
+    if (entry & kFinerBit) {
+        std::size_t first = 0;
+        for (std::size_t table = 0; table < 2; ++table) {
+            std::uint64_t finer = 0;
+            const Search found = search(first, header_.counts[table], address >> (48 - kTableBits[table]), finer);
+            if (found == Search::Bad)
+                return {Found::Bad, {}};
+            if (found == Search::Found)
+                return nameAt(finer);
+            first += header_.counts[table];
+        }
+    }
+    if ((entry & kOffsetMask) == kNoName)
+        return {Found::None, {}};
+    return nameAt(entry);
 }
 
 }  // namespace cli

@@ -3,8 +3,12 @@
 //
 // Layout (native byte order; the magic tells another order or version apart):
 //   header    IndexHeader
-//   entries   u64 each, (prefix << 28) | name offset; the 36-bit table, then 28, then 24, each
-//             sorted by prefix, one entry per prefix
+//   entries   u64 each, (prefix << 28) | (finer << 27) | name offset; the 36-bit table, then the
+//             28-bit one, each sorted by prefix, one entry per prefix; then the 24-bit prefixes
+//             hashed into a power of two of slots (linear probing, kEmptySlot where none is), so
+//             that a lookup of most addresses reads one slot and one name. finer marks a 24-bit
+//             prefix under which longer ones are registered (only then are the sorted tables
+//             searched); such a prefix without a name of its own has the offset kNoName
 //   names     each a two-byte length, a flag byte (1: printable ASCII without '"' or '\\'), the text
 #pragma once
 
@@ -21,8 +25,18 @@
 namespace cli {
 
 inline constexpr std::array<char, 8> kIndexMagic{'Q', 'N', 'V', 'N', 'D', 'X', '\0', '\1'};
-inline constexpr std::uint32_t kIndexVersion = 1;
-inline constexpr unsigned kNameOffsetBits = 28;
+inline constexpr std::uint32_t kIndexVersion = 2;
+inline constexpr unsigned kPrefixShift = 28;
+inline constexpr std::uint64_t kFinerBit = std::uint64_t{1} << 27;
+inline constexpr std::uint64_t kOffsetMask = kFinerBit - 1;
+inline constexpr std::uint64_t kNoName = kOffsetMask;
+inline constexpr std::uint64_t kEmptySlot = ~std::uint64_t{0};
+
+// The first slot of a 24-bit prefix in a table of slots (a power of two).
+[[nodiscard]] inline std::size_t slotOf(std::uint64_t prefix, std::size_t slots)
+{
+    return static_cast<std::size_t>((prefix * 0x9e3779b97f4a7c15ull) >> 32) & (slots - 1);
+}
 // The registry files in the order of IndexHeader::sources, with the bits of their assignments.
 inline constexpr std::array<const char*, 4> kRegistryFiles{"oui36.csv", "iab.csv", "mam.csv", "oui.csv"};
 inline constexpr std::array<unsigned, 4> kRegistryBits{36, 36, 28, 24};
@@ -40,7 +54,7 @@ struct IndexHeader {
     std::array<char, 8> magic;
     std::uint32_t version;
     std::uint32_t headerSize;
-    std::array<std::uint32_t, 3> counts;  // entries of the 36-, 28- and 24-bit tables
+    std::array<std::uint32_t, 3> counts;  // entries of the 36- and 28-bit tables, slots of the 24-bit one
     std::uint32_t nameBytes;
     std::uint64_t totalSize;
     std::array<IndexSource, 4> sources;  // the registry files the index was built from
@@ -76,6 +90,10 @@ public:
 
 private:
     [[nodiscard]] Answer nameAt(std::uint64_t entry) const;
+    enum class Search { Found, None, Bad };
+    // The entry of prefix in the table of entries [first, first + count); Bad when the table is
+    // out of order there.
+    [[nodiscard]] Search search(std::size_t first, std::size_t count, std::uint64_t prefix, std::uint64_t& entry) const;
 
     IndexHeader header_{};
     const std::uint8_t* entries_ = nullptr;

@@ -66,7 +66,7 @@ std::string buildVendorIndex(const RegistrySources& sources)
     std::string names;
     std::unordered_map<std::string, std::uint32_t> offsets;
     std::deque<std::string> store;
-    const std::uint64_t offsetLimit = std::uint64_t{1} << kNameOffsetBits;
+    const std::uint64_t offsetLimit = kNoName;
     for (std::size_t file = 0; file < kRegistryFiles.size(); ++file) {
         const unsigned bits = kRegistryBits[file];
         const std::size_t table = static_cast<std::size_t>(std::find(kTableBits.begin(), kTableBits.end(), bits)
@@ -94,17 +94,45 @@ std::string buildVendorIndex(const RegistrySources& sources)
                 names.push_back(isPlain(name) ? '\1' : '\0');
                 names.append(name);
             }
-            tables[table].push_back(hexValue(entry->assignment) << kNameOffsetBits | known->second);
+            tables[table].push_back(hexValue(entry->assignment) << kPrefixShift | known->second);
         }
     }
-    // Sorted by prefix; of the lines for one prefix, the first one read stays (a stable sort).
+    // Every 24-bit prefix with longer ones under it is marked, and listed when it has no line.
+    for (std::size_t table = 0; table < 2; ++table) {
+        for (std::uint64_t entry : tables[table])
+            tables[2].push_back((entry >> kPrefixShift >> (kTableBits[table] - 24)) << kPrefixShift | kFinerBit | kNoName);
+    }
+    // Sorted by prefix; of the lines for one prefix, the first one read stays (a stable sort),
+    // and a marker only adds its mark.
+    const auto prefixOf = [](std::uint64_t entry) { return entry >> kPrefixShift; };
     for (auto& table : tables) {
         std::stable_sort(table.begin(), table.end(),
-                         [](std::uint64_t a, std::uint64_t b) { return (a >> kNameOffsetBits) < (b >> kNameOffsetBits); });
-        table.erase(std::unique(table.begin(), table.end(),
-                                [](std::uint64_t a, std::uint64_t b) { return (a >> kNameOffsetBits) == (b >> kNameOffsetBits); }),
-                    table.end());
+                         [&](std::uint64_t a, std::uint64_t b) { return prefixOf(a) < prefixOf(b); });
+        std::vector<std::uint64_t> merged;
+        merged.reserve(table.size());
+        for (std::uint64_t entry : table) {
+            if (!merged.empty() && prefixOf(merged.back()) == prefixOf(entry)) {
+                std::uint64_t& kept = merged.back();
+                const bool named = (kept & kOffsetMask) != kNoName;
+                kept = (kept & ~kOffsetMask) | (entry & kFinerBit) | (named ? kept & kOffsetMask : entry & kOffsetMask);
+                continue;
+            }
+            merged.push_back(entry);
+        }
+        table = std::move(merged);
     }
+    // The 24-bit prefixes hashed, the table at most half full.
+    std::size_t slotCount = 16;
+    while (slotCount < 2 * tables[2].size())
+        slotCount *= 2;
+    std::vector<std::uint64_t> slots(slotCount, kEmptySlot);
+    for (std::uint64_t entry : tables[2]) {
+        std::size_t slot = slotOf(prefixOf(entry), slotCount);
+        while (slots[slot] != kEmptySlot)
+            slot = (slot + 1) & (slotCount - 1);
+        slots[slot] = entry;
+    }
+    tables[2] = std::move(slots);
     IndexHeader header{};
     header.magic = kIndexMagic;
     header.version = kIndexVersion;

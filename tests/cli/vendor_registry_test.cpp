@@ -258,11 +258,16 @@ const Damage kDamages[] = {
     {"CountTooLarge", [](std::string& bytes) { bytes[offsetof(cli::IndexHeader, counts) + 8] = '\x7f'; }},
     {"NameOffsetOutOfRange",
      [](std::string& bytes) {
-         // Every entry's offset field (its low 28 bits) set to the largest value.
-         for (std::size_t at = sizeof(cli::IndexHeader); at + 8 <= bytes.size() && at < sizeof(cli::IndexHeader) + 64; at += 8) {
+         // Every entry's name offset set past every name (but not to the mark of none).
+         cli::IndexHeader header;
+         std::memcpy(&header, bytes.data(), sizeof header);
+         const std::size_t entries = header.counts[0] + header.counts[1] + header.counts[2];
+         for (std::size_t n = 0; n < entries; ++n) {
+             const std::size_t at = sizeof header + 8 * n;
              std::uint64_t entry;
              std::memcpy(&entry, bytes.data() + at, 8);
-             entry |= (1u << cli::kNameOffsetBits) - 1;
+             if (entry != cli::kEmptySlot)
+                 entry = (entry & ~cli::kOffsetMask) | (cli::kNoName - 1);
              std::memcpy(bytes.data() + at, &entry, 8);
          }
      }},
@@ -270,7 +275,8 @@ const Damage kDamages[] = {
      [](std::string& bytes) {
          cli::IndexHeader header;
          std::memcpy(&header, bytes.data(), sizeof header);
-         const std::size_t names = sizeof header + 8 * (header.counts[0] + header.counts[1] + header.counts[2]);
+         const std::size_t names =
+             sizeof header + 8 * (header.counts[0] + header.counts[1] + header.counts[2]);
          bytes[names + 1] = '\x7f';
      }},
 };
