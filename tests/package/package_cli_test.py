@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs both command-line tools from their Debian package, installed into a dpkg root of the test's
 own that holds nothing of Qt, in network namespaces of the test's own: they start, read the kernel,
-and name vendors from registry files in the ieee-data format; then the package is purged."""
+and name vendors through the index that the package's trigger built from registry files in the
+ieee-data format, brought by a package of the test's; then the package is purged."""
 
 import argparse
 import json
@@ -20,12 +21,21 @@ VENDOR = "Package Test Vendor, Inc."
 OWN_MAC = "ac:de:48:00:00:01"         # the test link's address, under the vendor's prefix
 NEIGHBOUR = ("198.51.100.9", "ac:de:48:12:34:56")
 LOCAL_MAC = "02:00:5e:00:00:02"        # locally administered: no vendor
+VENDOR_CACHE = "var/cache/quistral-nembrin"
+
+
+def index_files(cache):
+    """Each index file's inode and time of change: an index written again, even alike, shows."""
+    if not os.path.isdir(cache):
+        return {}
+    return {n: (os.stat(os.path.join(cache, n)).st_ino, os.stat(os.path.join(cache, n)).st_mtime_ns)
+            for n in os.listdir(cache)}
 
 
 def purge(sandbox, failures):
-    """Purging the package leaves the sandbox as empty as it found it."""
+    """Purging the package leaves nothing of it in the sandbox."""
     status, said = sandbox.dpkg("--purge", deb_package.CLI)
-    left = sorted(sandbox.files())
+    left = sorted(f for f in sandbox.files() if not f.startswith("usr/share/ieee-data/"))
     if status != 0 or left:
         failures.append(f"dpkg --purge {deb_package.CLI} ({status}) left {left}: {said.strip()}")
 
@@ -40,15 +50,20 @@ def body(args):
         except RuntimeError as e:
             raise h.Failure(str(e))
         h.check(not any(dpkg_sandbox.is_qt(p) for p in sandbox.packages), f"Qt in the closure {sandbox.packages}")
-        status, said = sandbox.dpkg("-i", deb)
-        h.check(status == 0, f"dpkg -i {os.path.basename(deb)} failed ({status}): {said.strip()}")
+        registry = registry_fixture.package(work, "qn-test-registry", VENDOR, "ACDE48")
+        for package in (deb, registry):
+            status, said = sandbox.dpkg("-i", package)
+            h.check(status == 0, f"dpkg -i {os.path.basename(package)} failed ({status}): {said.strip()}")
         stack.callback(purge, sandbox, failures)
         version = deb_package.cache_value(args.build_dir, "CMAKE_PROJECT_VERSION")
         quistral_cli = sandbox.path("usr/bin/quistral-cli")
         nembrin_cli = sandbox.path("usr/bin/nembrin-cli")
         for tool in (quistral_cli, nembrin_cli):
             h.require_file(tool, f"{os.path.basename(tool)} installed from the package")
-        data = registry_fixture.write(os.path.join(work, "ieee-data"), VENDOR, "ACDE48")
+        data, cache = sandbox.path("usr/share/ieee-data"), sandbox.path(VENDOR_CACHE)
+        index = index_files(cache)
+        h.check(index, f"no vendor index in {cache} after the registry came")
+        vendor_args = ["--vendor-data", data, "--vendor-cache", cache]
 
         here = h.Netns(stack, "pkgcli")
         peer = h.Netns(stack, "pkgpeer")
@@ -75,7 +90,7 @@ def body(args):
             if out is not None:
                 h.check_equal(out.strip(), f"{name} {version}", f"{name} --version")
 
-        links = case("nembrin-cli --json", 0, nembrin_cli, "--json", "--vendor-data", data)
+        links = case("nembrin-cli --json", 0, nembrin_cli, "--json", *vendor_args)
         if links is not None:
             pk0 = [link for link in links if link.get("ifname") == "pk0"]
             h.check_equal([(link.get("address"), link.get("vendor")) for link in pk0], [(OWN_MAC, VENDOR)],
@@ -85,7 +100,7 @@ def body(args):
         if links is not None:
             h.check(all("vendor" not in link for link in links), "nembrin-cli --no-vendor names a vendor")
 
-        answers = case("quistral-cli", 0, quistral_cli, "--json", "--vendor-data", data, NEIGHBOUR[0])
+        answers = case("quistral-cli", 0, quistral_cli, "--json", *vendor_args, NEIGHBOUR[0])
         if answers is not None:
             h.check_equal([(a.get("name"), a.get("dst"), a.get("lladdr"), a.get("vendor")) for a in answers],
                           [("peer.example", NEIGHBOUR[0], NEIGHBOUR[1], VENDOR)],
@@ -93,6 +108,8 @@ def body(args):
             h.log(f"ok: quistral-cli from the package finds {NEIGHBOUR[1]} of {VENDOR!r}")
         # An address on the link with no entry has no MAC: status 1, and nothing is sent without --probe.
         case("quistral-cli, no entry", 1, quistral_cli, "--json", "--no-vendor", "198.51.100.10")
+        # The tools took the trigger's index as it was: none of them had to build it again.
+        h.check(index_files(cache) == index, f"the tools rebuilt the package's vendor index in {cache}")
     return run
 
 

@@ -377,59 +377,55 @@ def check_gui_install(debs, files, multiarch, version, work):
 
 
 def check_cli_install(deb, files, version, work):
-    """The command-line package installs where nothing of Qt is, builds its vendor index into its
-    cache on install and again when a package brings registry files, and purge takes the cache."""
+    """The command-line package installs where nothing of Qt is; its trigger builds the vendor index
+    into its cache, readable by all, when a package brings registry files, and takes it away when
+    they go; remove keeps the index and purge takes it."""
     failed = len(failures)
     relations = [deb_package.field(deb, "Depends"), deb_package.field(deb, "Pre-Depends")]
     sandbox = dpkg_sandbox.Sandbox(os.path.join(work, "cli-sandbox"), relations)
     qt = [p for p in sandbox.packages if dpkg_sandbox.is_qt(p)]
     check(not qt, f"{CLI}: Qt in its dependency closure: {qt}")
     print(f"{CLI}: dependency closure {', '.join(sandbox.packages)}")
-    status, said = sandbox.dpkg("-i", deb)
-    if not check(status == 0 and sandbox.state(CLI) == "installed",
-                 f"dpkg -i {os.path.basename(deb)} ({status}, {sandbox.state(CLI)}): {said.strip()}"):
+    if not install(sandbox, CLI, deb):
         return
-    cache = sandbox.path(VENDOR_CACHE)
-    check(sandbox.files() - files <= {f for f in sandbox.files() if f.startswith(VENDOR_CACHE + "/")},
-          f"{CLI}: installed {sorted(sandbox.files() - files)} beside the package's files")
-    check(files <= sandbox.files(), f"{CLI}: not installed: {sorted(files - sandbox.files())}")
-
-    quistral_cli = sandbox.path("usr/bin/quistral-cli")
+    check(sandbox.files() == files, f"{CLI}: installed {sorted(sandbox.files() ^ files)} apart from the package")
     for tool in CLI_TOOLS:
         p = run([sandbox.path(f"usr/bin/{tool}"), "--version"], timeout=30)
         check(p.returncode == 0 and p.stdout.strip() == f"{tool} {version}",
               f"installed {tool} --version: {p.returncode} {p.stdout.strip()!r} {p.stderr.strip()!r}")
     check_manual_options(sandbox.root, CLI_TOOLS)
-    builds_index = "--rebuild-vendor-index" in run([quistral_cli, "--help"], timeout=30).stdout
-    if not builds_index:
-        # Until the tool builds an index, the install says that it built none, and goes on.
-        check("no vendor index built" in said, f"{CLI}: postinst said nothing of the index: {said.strip()}")
-    before = snapshot(cache)
 
-    # A package that brings registry files fires the trigger, and the index is built from them.
+    cache = sandbox.path(VENDOR_CACHE)
+    check(snapshot(cache) is None, f"{CLI}: an index of no registry in /{VENDOR_CACHE}")
     registry = registry_fixture.package(work, "qn-test-registry", "Trigger Test Vendor, Inc.", "ACDE48")
-    status, said = sandbox.dpkg("-i", registry)
-    check(status == 0, f"dpkg -i {os.path.basename(registry)} failed ({status}): {said.strip()}")
-    check(f"Processing triggers for {CLI} ({version})" in said, f"{CLI}: not triggered by the registry: {said.strip()}")
-    after = snapshot(cache)
-    if builds_index:
-        check(after, f"{CLI}: no vendor index in /{VENDOR_CACHE} after the trigger: {said.strip()}")
-        check(after != before, f"{CLI}: the trigger left the vendor index as it was")
-    print(f"{CLI}: vendor index after the trigger: "
-          f"{str(len(after or {})) + ' files' if builds_index else 'none, quistral-cli builds none yet'}")
-
-    # Remove keeps the cache, as configuration; purge takes it. Something is in it either way.
-    os.makedirs(cache, exist_ok=True)
-    with open(os.path.join(cache, "left-by-test"), "w") as f:
-        f.write("index\n")
     registry_files = {f"usr/share/ieee-data/{n}" for n in registry_fixture.FILES}
+    indexes = []
+    for step, action in [("registry installed", ["-i", registry]), ("registry removed", ["--purge", "qn-test-registry"]),
+                         ("registry back", ["-i", registry])]:
+        status, said = sandbox.dpkg(*action)
+        check(status == 0, f"{step}: dpkg {action[0]} failed ({status}): {said.strip()}")
+        check(f"Processing triggers for {CLI} ({version})" in said, f"{step}: {CLI} not triggered: {said.strip()}")
+        index = snapshot(cache)
+        if step == "registry removed":
+            check(index is None, f"{step}: /{VENDOR_CACHE} holds {sorted(index or {})}")
+            continue
+        if not check(index, f"{step}: no vendor index in /{VENDOR_CACHE}: {said.strip()}"):
+            continue
+        check(b"Trigger Test Vendor, Inc." in b"".join(index.values()), f"{step}: the index lacks the registry's vendor")
+        modes = {name: os.stat(os.path.join(cache, name)).st_mode & 0o777 for name in index}
+        check(os.stat(cache).st_mode & 0o777 == 0o755, f"{step}: /{VENDOR_CACHE} has mode {os.stat(cache).st_mode & 0o777:o}")
+        check(all(m & 0o444 == 0o444 and not m & 0o022 for m in modes.values()), f"{step}: index modes {modes}")
+        indexes.append(index)
+    print(f"{CLI}: vendor index built by the trigger: {', '.join(sorted(indexes[0])) if indexes else 'none'}")
+
     check_left_after(sandbox, CLI, "-r", [VENDOR_CACHE, *registry_files])
-    check(os.path.isdir(cache), f"{CLI}: dpkg -r took /{VENDOR_CACHE}")
+    check(snapshot(cache) is not None, f"{CLI}: dpkg -r took /{VENDOR_CACHE}")
     check(sandbox.state(CLI) == "config-files", f"{CLI}: {sandbox.state(CLI)} after dpkg -r")
     check_left_after(sandbox, CLI, "--purge", registry_files)
     check(sandbox.state(CLI) == "not-installed", f"{CLI}: {sandbox.state(CLI)} after dpkg --purge")
     if len(failures) == failed:
-        print(f"ok: {CLI} installed without Qt, triggered by registry files, removed, and purged with its cache")
+        print(f"ok: {CLI} installed without Qt, indexed registry files as they came and went, "
+              "was removed, and purged with its index")
 
 
 def main():
