@@ -85,13 +85,9 @@ def check_fields(debs, version, arch):
               f"Description: {synopsis}")
 
 
-def completions(found):
-    """The completion files for both command-line tools, when the tree builds any."""
-    every = {c.format(tool) for c in COMPLETIONS for tool in CLI_TOOLS}
-    return every if every & found else set()
 
 
-def expected_files(package, multiarch, found):
+def expected_files(package, multiarch):
     if package == GUI:
         files = {f"usr/bin/{p}" for p in PROGRAMS} | {f"usr/share/man/man1/{p}.1.gz" for p in PROGRAMS}
         files.add(f"usr/lib/{multiarch}/quistral-nembrin/iphlpapi.so")
@@ -102,7 +98,7 @@ def expected_files(package, multiarch, found):
             files |= {f"usr/share/icons/hicolor/{n}x{n}/apps/{p}.png" for n in ICON_SIZES}
     else:
         files = {f"usr/bin/{t}" for t in CLI_TOOLS} | {f"usr/share/man/man1/{t}.1.gz" for t in CLI_TOOLS}
-        files |= completions(found)
+        files |= {c.format(tool) for c in COMPLETIONS for tool in CLI_TOOLS}
     files |= {f"usr/share/doc/{package}/copyright", f"usr/share/doc/{package}/changelog.gz"}
     return files
 
@@ -117,14 +113,11 @@ def tree_files(root):
 
 def check_files(package, root, multiarch, source_dir, version):
     found = tree_files(root)
-    want = expected_files(package, multiarch, found)
+    want = expected_files(package, multiarch)
     for missing in sorted(want - found):
         fail(f"not in {package}: {missing}")
     for extra in sorted(found - want):
         fail(f"unexpected in {package}: {extra}")
-    if package == CLI:
-        shells = completions(found)
-        print(f"{package}: completions {'for bash, zsh and fish' if shells else 'not built by this tree'}")
 
     if package == GUI:
         for p in PROGRAMS:
