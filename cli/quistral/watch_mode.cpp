@@ -119,6 +119,9 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
 {
     struct sigaction action {};
     action.sa_handler = requestStop;
+    // Restarted, so that a write under way when the signal comes is not cut short with EINTR;
+    // the wait for notifications ends often enough to see the request.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
