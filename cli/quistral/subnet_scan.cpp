@@ -86,13 +86,11 @@ private:
     Target* find(const Neighbour& n)
     {
         if (n.address.family == AF_INET) {
-            const std::size_t count = plan_.v4.size();
             const std::uint32_t a = ntohl(n.address.v4NetworkOrder());
             const auto at = std::lower_bound(plan_.v4.begin(), plan_.v4.end(), a);
             if (at == plan_.v4.end() || *at != a)
                 return nullptr;
-            const auto i = static_cast<std::size_t>(at - plan_.v4.begin());
-            return i < count ? &targets_[i] : nullptr;
+            return &targets_[static_cast<std::size_t>(at - plan_.v4.begin())];
         }
         if (n.address.family == AF_INET6 && n.ifindex == plan_.v6Ifindex) {
             for (std::size_t i = plan_.v4.size(); i < targets_.size(); ++i) {

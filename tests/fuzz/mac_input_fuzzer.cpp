@@ -3,6 +3,7 @@
 #include "cli/common/mac_input.h"
 #include "tests/fuzz/fuzz_check.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -67,6 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const auto bytes = parsed->address.bytes();
     QN_FUZZ_CHECK(std::vector<std::uint8_t>(bytes.begin(), bytes.end()) == expected);
+    // The vendor of an OUI is looked up at its first address: the OUI's bytes, then zeros.
+    const platform::rtnl::MacAddress key = cli::vendorKey(parsed->address);
+    QN_FUZZ_CHECK(key.size() == 6 && std::equal(bytes.begin(), bytes.end(), key.bytes().begin()));
+    QN_FUZZ_CHECK(std::all_of(key.bytes().begin() + static_cast<std::ptrdiff_t>(bytes.size()), key.bytes().end(),
+                              [](std::uint8_t b) { return b == 0; }));
     // What we print reads back as the same address.
     const std::optional<cli::MacInput> again = cli::parseMacInput(parsed->address.colonText());
     QN_FUZZ_CHECK(again && again->address == parsed->address);
