@@ -1,11 +1,14 @@
 """quistral-cli --scan in namespaces of its own: a LAN namespace with a bridge, peers in namespaces
 of their own and silent addresses; a /24 against `arp-scan -l` and `ip neigh`, an interface with its
 IPv6 neighbours (and without, where the system forbids unprivileged echo), names and -n, the ranges
-that are refused, and the end at -t; as root and as an unprivileged user."""
+that are refused, the end at -t, and a host that answers while the notification socket overflows; as
+root and as an unprivileged user."""
 
 import json
 import os
 import shutil
+import signal
+import subprocess
 import time
 
 from cli_harness import Failure, Namespace, Skip, check, check_equal, link_mac, main, run
@@ -138,6 +141,51 @@ def test_interface(ours, peers, binary, unprivileged):
     check(all(h["family"] == "inet" for h in hosts), "-4 scans IPv4 only")
 
 
+def netlink_drops(ns):
+    """Drops counted on the netlink sockets of the namespace, from /proc/net/netlink."""
+    lines = ns.exec(["cat", "/proc/net/netlink"]).stdout.splitlines()
+    column = lines[0].split().index("Drops")
+    return sum(int(line.split()[column]) for line in lines[1:])
+
+
+def test_overflow(ours, peers, binary, unprivileged):
+    """A host that answers while the scan's notification socket overflows is found all the same."""
+    late = "10.70.0.77"
+    expected = sorted(expected_v4(peers) + [(late, link_mac(peers[0], "eth0"))])
+    ours.ip("neigh flush dev sa0")
+    prefix = ["ip", "netns", "exec", ours.name]
+    if unprivileged:
+        prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+    scan = subprocess.Popen(prefix + [binary, "--no-vendor", "-n", "-j", "-s", "10.70.0.0/24", "-t", "5"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        # Every datagram is out by now; the late address is still being asked for.
+        time.sleep(0.6)
+        drops = netlink_drops(ours)
+        scan.send_signal(signal.SIGSTOP)
+        ours.batch([f"neigh replace 10.{100 + n // 250}.{n % 250}.1 lladdr 02:00:00:02:{n // 256:02x}:{n % 256:02x} "
+                    "dev sa0 nud permanent" for n in range(6000)])
+        peers[0].ip(f"addr add {late}/24 dev eth0")
+        deadline = time.monotonic() + 4
+        while time.monotonic() < deadline:
+            if any(n["dst"] == late and "lladdr" in n for n in ours.ip_json("neigh show dev sa0")):
+                break
+            time.sleep(0.1)
+        check(netlink_drops(ours) > drops, "the burst overflowed the scan's notification socket")
+        scan.send_signal(signal.SIGCONT)
+        out, err = scan.communicate(timeout=20)
+    finally:
+        if scan.poll() is None:
+            scan.send_signal(signal.SIGCONT)
+            scan.kill()
+            scan.wait()
+        peers[0].ip(f"addr del {late}/24 dev eth0")
+        ours.ip("neigh flush dev sa0 nud permanent")
+    check_equal(scan.returncode, 0, f"exit status of a scan through an overflow ({err.strip()})")
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in json.loads(out)), expected,
+                "hosts of a scan through an overflow")
+
+
 def test_refusals(ours, binary, unprivileged):
     cases = [
         (["-s", "10.0.0.0/8"], "10.0.0.0/8: it has 16777216 addresses, more than a /16 (65536); give --force"),
@@ -177,6 +225,7 @@ def body(stack, args):
         test_range(ours, peers, args.quistral, unprivileged)
         test_interface(ours, peers, args.quistral, unprivileged)
         test_refusals(ours, args.quistral, unprivileged)
+        test_overflow(ours, peers, args.quistral, unprivileged)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 
