@@ -49,6 +49,8 @@ for ns in "$small" "$large"; do
            "quistral-cli --no-vendor 198.18.0.5 ($size)" "$ns" "$quistral" --no-vendor 198.18.0.5 ::
            "quistral-cli 198.18.0.5, registered ($size)" "$ns" "$quistral" --vendor-cache "$cache" 198.18.0.5 ::
            "quistral-cli 198.18.0.6, unregistered ($size)" "$ns" "$quistral" --vendor-cache "$cache" 198.18.0.6 ::
+           "quistral-cli -n --no-vendor 198.18.0.5 ($size)" "$ns" "$quistral" -n --no-vendor 198.18.0.5 ::
+           "quistral-cli -n 198.18.0.5, registered ($size)" "$ns" "$quistral" -n --vendor-cache "$cache" 198.18.0.5 ::
            "ip neigh get 198.18.0.5 dev qb0 ($size)" "$ns" "$ip" neigh get 198.18.0.5 dev qb0 ::)
 done
 "$timer" "$rounds" "${args[@]}" | awk '
@@ -58,6 +60,8 @@ done
         wall = $(NF - 7); cpu = $(NF - 3)
         if ($1 == "floor") { f[size] = wall; fc[size] = cpu }
         else if ($1 == "C:") { c[size] = wall; cc[size] = cpu }
+        else if (/-n --no-vendor/) { nn[size] = wall }
+        else if (/-n 198/) { nv[size] = wall }
         else if (/--no-vendor/) { n[size] = wall; nc[size] = cpu }
         else if (/registered \(/ && !/unregistered/) { v[size] = wall; vc[size] = cpu }
         else if (/unregistered/) { u[size] = wall; uc[size] = cpu }
@@ -68,5 +72,6 @@ done
             s = i == 1 ? "10" : "100k"
             printf "%5s entries: --no-vendor %.2f x the floor (target 1.35), %.2f x the same calls in C; CPU %.2f x the floor\n", s, n[s] / f[s], n[s] / c[s], nc[s] / fc[s]
             printf "%5s entries: registered vendor %.2f x, unregistered %.2f x the floor (target 1.4); %.2f and %.2f x the same calls in C\n", s, v[s] / f[s], u[s] / f[s], v[s] / c[s], u[s] / c[s]
+            printf "%5s entries: without the reverse lookup (-n): --no-vendor %.2f x, with a vendor %.2f x the floor\n", s, nn[s] / f[s], nv[s] / f[s]
         }
     }'
