@@ -149,10 +149,10 @@ def body(args):
         wine = Wine(stack, display, work, args.probe)
         started = time.monotonic()
         quistral(stack, display, wine, paths, work, shots, args.word)
+        answers(wine, paths)
         for count, down, box in ((3, {1}, False), (20, {4, 17}, True)):
             with h.contextlib.ExitStack() as case:
                 nembrin_case(case, display, wine, paths, work, shots, args.word, count, down, box)
-        answers(wine, paths)
         h.log(f"done in {time.monotonic() - started:.1f}s")
     return run
 
