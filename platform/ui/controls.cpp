@@ -258,13 +258,10 @@ LRESULT controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// As the system's button does, the checked radio of a group is its tab stop and the others are not.
+// A check leaves the template's tab stops as they are: a radio without WS_TABSTOP never takes the
+// focus from Tab, and the dialog opens at its first tab stop.
 void setRadioCheck(HWND radio, bool checked)
 {
-    if (checked)
-        radio->style |= WS_TABSTOP;
-    else
-        radio->style &= ~WS_TABSTOP;
     if (radio->widget)
         quietly(radio, [&] { static_cast<QAbstractButton*>(radio->widget.data())->setChecked(checked); });
 }

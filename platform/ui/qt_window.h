@@ -88,7 +88,7 @@ void notifyParent(HWND control, UINT code);
 // The control's group in template order from its head, running round the template's end.
 std::vector<HWND> groupOf(HWND control);
 void checkRadioInGroup(HWND radio);  // checks it and clears the others of its group
-void setRadioCheck(HWND radio, bool checked);  // the check and, with it, the radio's tab stop
+void setRadioCheck(HWND radio, bool checked);  // the check alone; the tab stops stay the template's
 bool wantsArrows(HWND hwnd);  // the control keeps the arrow keys for itself (edits, lists, the address)
 bool isPushButton(HWND hwnd);
 bool isRadioButton(HWND hwnd);

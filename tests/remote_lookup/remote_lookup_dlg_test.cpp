@@ -313,10 +313,7 @@ void tst_RemoteLookupDlg::openingState()
         QCOMPARE(text(id).str(), std::string());
     QCOMPARE(text(IDC_NOTE).str(), std::string(kNote));
     QVERIFY(dlg->GetDlgItem(IDC_IPADDRESS)->SendMessage(IPM_ISBLANK) != 0);
-    // The checked radio is its group's tab stop, the first of the dialog: the system's dialog
-    // manager opens there, and Tab goes on to the host-name edit.
-    QCOMPARE(focused(), dlg->GetDlgItem(IDC_BY_HOSTNAME));
-    qntest::pressKey(*dlg, Qt::Key_Tab);
+    // The first tab stop has the focus, so typing goes straight into the host-name edit.
     QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
 
     // The frame's part: the About entry last in the system menu, one icon for every use.
@@ -585,7 +582,6 @@ void tst_RemoteLookupDlg::boxesAreOwnedByTheDialog()
 void tst_RemoteLookupDlg::enterInHostNameEditStartsFind()
 {
     setText(IDC_HOSTNAME_EDIT, "alpha");
-    qntest::pressKey(*dlg, Qt::Key_Tab);
     QCOMPARE(qntest::focusedControlId(*dlg), IDC_HOSTNAME_EDIT);
     qntest::pressKey(*dlg, Qt::Key_Return);
 
@@ -744,11 +740,8 @@ void tst_RemoteLookupDlg::controlsFollowTheTemplate()
         QCOMPARE(w->geometry(), expected);
         if (c.id != IDC_STATIC && c.id != IDC_IPADDRESS) {
             CWnd* wnd = dlg->GetDlgItem(c.id);
-            // A radio button is a tab stop while it is checked, as the system's button makes it.
-            DWORD style = c.style;
-            if ((c.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON && std::strcmp(c.windowClass, WC_BUTTON) == 0)
-                style = dlg->IsDlgButtonChecked(c.id) ? (style | WS_TABSTOP) : (style & ~WS_TABSTOP);
-            QCOMPARE(wnd->GetStyle() & ~WS_DISABLED, style);
+            // The styles are the template's, tab stops too: checking a radio adds none.
+            QCOMPARE(wnd->GetStyle() & ~WS_DISABLED, c.style);
             QCOMPARE(wnd->GetExStyle(), c.exStyle);
             if (c.id != IDC_NOTE && std::strcmp(c.windowClass, WC_EDIT) != 0)
                 QCOMPARE(text(c.id).str(), std::string(c.text));

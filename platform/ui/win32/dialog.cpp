@@ -111,6 +111,7 @@ INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam)
     g_originalProcs[hwnd] =
         reinterpret_cast<WNDPROC>(SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&framedProc)));
     setTemplateIcons(hwnd, *creation.tpl);
+    keepTemplateTabStops(hwnd, *creation.tpl);
 
     RECT before{};
     GetWindowRect(hwnd, &before);

@@ -34,6 +34,9 @@ LRESULT callDefault(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A DLGTEMPLATEEX with its items, DWORD-aligned, ready for the indirect dialog calls.
 std::vector<DWORD> buildDialogTemplate(const DialogTemplate& tpl);
 
+// Holds the dialog's radio buttons to their template's tab stops, whatever a check does to them.
+void keepTemplateTabStops(HWND dialog, const DialogTemplate& tpl);
+
 // Centres a dialog that OnInitDialog left hidden and unmoved, as the framework does.
 void centreDialog(HWND dialog, const DialogTemplate& tpl, HWND owner);
 
