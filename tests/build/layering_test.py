@@ -78,29 +78,41 @@ def scan_compile_commands(source_dir, build_dir):
                 problems.append(f"{os.path.relpath(entry['file'], source_dir)} compiles with {what}: {match.group(0)}")
         out = re.search(r"\s-o\s+(\S+)", command)
         if out:
-            objects.append(out.group(1))
+            objects.append(os.path.join(entry.get("directory", build_dir), out.group(1)))
     return problems, objects
 
 
-def scan_dependencies(build_dir, objects):
-    """Every header each dialog object was compiled from, as Ninja recorded it."""
+def recorded_headers(build_dir, obj):
+    """The files obj was compiled from, as the generator recorded them: Ninja in its own log, the
+    Makefiles generator in the compiler's depfile beside the object; None when neither has one."""
     ninja = shutil.which("ninja")
-    if ninja is None or not os.path.exists(os.path.join(build_dir, ".ninja_deps")):
+    if ninja and os.path.exists(os.path.join(build_dir, ".ninja_deps")):
+        p = subprocess.run([ninja, "-C", build_dir, "-t", "deps", os.path.relpath(obj, build_dir)],
+                           capture_output=True, text=True)
+        if p.returncode != 0 or "(VALID)" not in p.stdout:
+            return None
+        return [line.strip() for line in p.stdout.splitlines()[1:] if line.strip()]
+    try:
+        with open(obj + ".d") as f:
+            text = f.read()
+    except OSError:
         return None
+    return text.replace("\\\n", " ").split(":", 1)[-1].split()
+
+
+def scan_dependencies(build_dir, objects):
+    """Every header each dialog object was compiled from, directly or through another header."""
     problems = []
     for obj in objects:
-        p = subprocess.run([ninja, "-C", build_dir, "-t", "deps", obj], capture_output=True, text=True)
-        if p.returncode != 0 or "(VALID)" not in p.stdout:
-            problems.append(f"{obj}: Ninja has no dependency record (build before testing)")
+        headers = recorded_headers(build_dir, obj)
+        if headers is None:
+            problems.append(f"{os.path.relpath(obj, build_dir)}: no dependency record (build before testing)")
             continue
-        found = []
-        for line in p.stdout.splitlines()[1:]:
-            header = line.strip()
-            found += [f"{header} ({what})" for pattern, what in FORBIDDEN_DEPENDENCIES
-                      if header and pattern.search(header)]
+        found = [f"{header} ({what})" for header in headers for pattern, what in FORBIDDEN_DEPENDENCIES
+                 if pattern.search(header)]
         if found:
             more = f" and {len(found) - 1} more" if len(found) > 1 else ""
-            problems.append(f"{obj} depends on {found[0]}{more}")
+            problems.append(f"{os.path.relpath(obj, build_dir)} depends on {found[0]}{more}")
     return problems
 
 
@@ -116,11 +128,7 @@ def main():
     if sources == 0 or not objects:
         print(f"FAIL: found {sources} dialog sources and {len(objects)} dialog objects; nothing was checked")
         return 1
-    dependency_problems = scan_dependencies(args.build_dir, objects)
-    if dependency_problems is None:
-        print("note: not a Ninja build; the headers reached through other headers are not checked")
-    else:
-        problems += dependency_problems
+    problems += scan_dependencies(args.build_dir, objects)
 
     for p in problems:
         print(f"FAIL: {p}")
