@@ -137,9 +137,12 @@ def windows_path(path):
 
 
 def wait_exit(proc, timeout, what):
-    deadline = time.monotonic() + timeout
+    """The exit status; Wine's X11 driver waits for each window it made to be withdrawn, which
+    without a window manager takes up to seconds a window."""
+    started = time.monotonic()
     while proc.poll() is None:
-        if time.monotonic() > deadline:
+        if time.monotonic() > started + timeout:
             raise h.Failure(f"{what} still running {timeout}s after it was told to end")
         time.sleep(0.1)
+    h.log(f"{what} ended {time.monotonic() - started:.1f}s after it was told to")
     return proc.returncode

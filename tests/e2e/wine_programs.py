@@ -98,7 +98,7 @@ def quistral(stack, display, wine, paths, work, shots, word):
     h.check_equal(results(window), (LOOPBACK_REFUSAL, "localhost", "127.0.0.1"), "the loopback refusal")
 
     window.click(IDCANCEL)
-    h.check_equal(wait_exit(proc, 20, "Quistral"), 0, "Quistral's exit status")
+    h.check_equal(wait_exit(proc, 30, "Quistral"), 0, "Quistral's exit status")
 
 
 def nembrin_case(stack, display, wine, paths, work, shots, word, count, down, box_expected):
@@ -123,7 +123,7 @@ def nembrin_case(stack, display, wine, paths, work, shots, word, count, down, bo
     h.check_equal(state["focus"], IDOK, f"{count} links: the first focus (Ok)")
     window.screenshot(os.path.join(shots, f"wine-{word}-nembrin-{count}.png"))
     window.click(IDCANCEL)
-    h.check_equal(wait_exit(proc, 20, "Nembrin"), 0, "Nembrin's exit status")
+    h.check_equal(wait_exit(proc, 30, "Nembrin"), 0, "Nembrin's exit status")
 
 
 def answers(wine, paths):

@@ -55,6 +55,12 @@ LRESULT CALLBACK framedProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_ICONERASEBKGND)
         recordPaint({platform::ui::PaintOp::Kind::EraseIconBackground, hwnd, reinterpret_cast<HDC>(wParam)});
     CWnd* wnd = attachedWnd(hwnd);
+    // F1 reaches a dialog as WM_HELP where the system makes that of it; the framework makes it the
+    // ID_HELP command, which the application object answers.
+    if (message == WM_HELP && wnd) {
+        wnd->WindowProc(WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
+        return TRUE;
+    }
     const LRESULT result = wnd ? wnd->WindowProc(message, wParam, lParam) : callDefault(hwnd, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         const auto at = g_originalProcs.find(hwnd);

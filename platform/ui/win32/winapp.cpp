@@ -97,6 +97,9 @@ int AfxWinMain(int, char**)
         return app->ExitInstance();
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        HWND top = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+        if (top && IsDialogMessageW(top, &message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -305,6 +305,22 @@ TEST_F(Win32Dialog, ForgetsItsWindowAndItsWrappersOnceDestroyed)
     EXPECT_NE(dlg.m_list.m_hWnd, nullptr);
 }
 
+TEST_F(Win32Dialog, WmHelpReachesTheApplicationsHelpThroughTheIdHelpCommand)
+{
+    qntest::RecordingPresenter boxes;
+    CTestApp app;
+    app.m_strHelpFilePath = "C:\\programs\\test.HLP";
+    app.m_pMainWnd = &dlg;
+    dlg.GetDlgItem(IDC_T_NAME)->SetFocus();
+    // WM_KEYF1 is what a system that makes WM_HELP of F1 hands the focused window.
+    constexpr UINT kKeyF1 = 0x004D;
+    PostMessageW(GetFocus(), kKeyF1, 0, 0);
+    qntest::pump();
+    app.m_pMainWnd = nullptr;
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Cannot find the help file C:\\programs\\test.HLP."});
+    EXPECT_EQ(dlg.ModalResult(), -1);
+}
+
 // The modal run, driven from inside its own loop.
 TEST(Win32Modal, RunsUntilEndDialogAndReturnsItsCode)
 {
