@@ -70,7 +70,7 @@ TEST_F(Win32Quistral, OpensInHostNameModeWithTheNoteAndTheAboutEntry)
     EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_BY_HOSTNAME), UINT(BST_CHECKED));
     EXPECT_TRUE(dlg.GetDlgItem(IDC_HOSTNAME_EDIT)->IsWindowEnabled());
     EXPECT_FALSE(dlg.GetDlgItem(IDC_IPADDRESS)->IsWindowEnabled());
-    EXPECT_EQ(qntest::focusedControlId(dlg), IDC_BY_HOSTNAME);
+    EXPECT_EQ(qntest::focusedControlId(dlg), IDC_HOSTNAME_EDIT);
     EXPECT_EQ(dlg.GetIcon(TRUE), AfxLoadIcon(IDR_MAINFRAME));
     EXPECT_EQ(dlg.GetIcon(FALSE), AfxLoadIcon(IDR_MAINFRAME));
     CMenu* menu = dlg.GetSystemMenu(FALSE);
