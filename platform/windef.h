@@ -1,6 +1,10 @@
 // Integer and handle types that the dialog code is written against, declared once.
 #pragma once
 
+#if defined(_WIN32)
+#include "platform/win32/windows_api.h"
+#else
+
 #include <cstdint>
 
 using BOOL = int;
@@ -70,3 +74,5 @@ inline constexpr DWORD ERROR_NETLINK_SOCKET = 0x20000001;  // netlink socket can
 inline constexpr DWORD ERROR_NETLINK_IO = 0x20000002;      // request cannot be sent or reply read
 inline constexpr DWORD ERROR_NETLINK_REPLY = 0x20000003;   // kernel answered with an error or a malformed reply
 inline constexpr DWORD ERROR_NETLINK_BUSY = 0x20000004;    // dump kept being interrupted by table changes
+
+#endif  // _WIN32

@@ -1,6 +1,10 @@
 // Records and entry points of our IP Helper module.
 #pragma once
 
+#if defined(_WIN32)
+#include "platform/iphlpapi/win32/iphlpapi.h"
+#else
+
 #include "platform/windef.h"
 
 inline constexpr DWORD MAXLEN_PHYSADDR = 8;
@@ -62,3 +66,5 @@ DWORD GetAdaptersInfo(PIP_ADAPTER_INFO pAdapterInfo, PULONG pOutBufLen);
 
 using PFNGETIPNETTABLE = DWORD (*)(PMIB_IPNETTABLE, PULONG, BOOL);
 using PFNGETADAPTERSINFO = DWORD (*)(PIP_ADAPTER_INFO, PULONG);
+
+#endif  // _WIN32

@@ -1,6 +1,10 @@
 // System texts for the status codes our seams produce.
 #pragma once
 
+#if defined(_WIN32)
+#include "platform/net/win32/message_text.h"
+#else
+
 #include "platform/windef.h"
 
 inline constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
@@ -15,3 +19,5 @@ inline constexpr WORD MAKELANGID(WORD primary, WORD sub) { return WORD((sub << 1
 DWORD FormatMessageA(DWORD dwFlags, const void* lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                      LPSTR lpBuffer, DWORD nSize, void* Arguments);
 HLOCAL LocalFree(HLOCAL hMem);
+
+#endif  // _WIN32

@@ -1,6 +1,10 @@
 // Run-time binding of our own modules by their platform names.
 #pragma once
 
+#if defined(_WIN32)
+#include "platform/net/win32/module.h"
+#else
+
 #include "platform/windef.h"
 
 #include <string>
@@ -29,3 +33,5 @@ void setModuleLoader(ModuleLoader* loader);
 std::string modulePath(const char* name);
 
 }  // namespace platform
+
+#endif  // _WIN32

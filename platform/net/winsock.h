@@ -1,6 +1,10 @@
 // The socket layer's name lookups and address helpers, as the dialog code calls them.
 #pragma once
 
+#if defined(_WIN32)
+#include "platform/net/win32/winsock.h"
+#else
+
 #include "platform/windef.h"
 
 // The socket layer lives in namespace ws so that its names do not collide with glibc's.
@@ -81,3 +85,5 @@ u_long(htonl)(u_long hostlong);
 // The framework's socket start-up: WSAStartup for version 1.1; FALSE when it fails or the
 // version granted is not exactly 1.1 (then after WSACleanup).
 BOOL AfxSocketInit(ws::WSADATA* lpwsaData = nullptr);
+
+#endif  // _WIN32

@@ -50,8 +50,11 @@ TEST(FakeResolver, InstallsItselfAndRestoresTheSystemResolver)
         EXPECT_EQ(ws::gethostbyname("localhost"), nullptr) << "the fake answers while it lives";
         EXPECT_EQ(fake.namesAsked, (std::vector<std::string>{"localhost"}));
     }
-    // /etc/hosts answers localhost; no DNS is asked.
+    // /etc/hosts answers localhost; no DNS is asked. Winsock answers only once started.
+    ws::WSADATA data{};
+    ASSERT_EQ(ws::WSAStartup(0x0101, &data), 0);
     EXPECT_NE(ws::gethostbyname("localhost"), nullptr) << "last error " << ws::WSAGetLastError();
+    EXPECT_EQ(ws::WSACleanup(), 0);
 }
 
 }  // namespace

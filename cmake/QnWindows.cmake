@@ -1,0 +1,30 @@
+# The Windows build, included by the top level in place of the Linux one.
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+# Vista and later: the IP Helper and Winsock calls the programs make are all there.
+add_compile_definitions(_WIN32_WINNT=0x0600 WINVER=0x0600)
+
+# Tests run under Wine in a prefix of this build tree's own, made on first use with the null
+# display driver: a prefix belongs to one user, and a test that needs no pixels then needs no
+# X server either.
+set(QN_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+set(CMAKE_CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/scripts/wine-run;${QN_WINE_PREFIX}")
+
+if(BUILD_TESTING)
+  find_package(Threads REQUIRED)
+endif()
+
+add_subdirectory(platform)
+
+# The programs stand on the Win32 dialog framework; without it only the platform layer and its
+# tests build.
+if(EXISTS "${PROJECT_SOURCE_DIR}/platform/ui/win32/CMakeLists.txt")
+  set(QN_WIN32_UI ON)
+else()
+  set(QN_WIN32_UI OFF)
+  message(STATUS "No Win32 dialog framework (platform/ui/win32): building the platform layer only")
+endif()
+
+if(BUILD_TESTING)
+  add_subdirectory(tests)
+endif()
