@@ -1,12 +1,12 @@
 // The link-layer address type: its two texts, parsing and the locally administered bit.
-#include "platform/rtnl/mac_address.h"
+#include "platform/mac/mac_address.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
-namespace platform::rtnl {
+namespace platform {
 namespace {
 
 using ByteVector = std::vector<std::uint8_t>;
@@ -106,4 +106,4 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"123:45", std::nullopt}));
 
 }  // namespace
-}  // namespace platform::rtnl
+}  // namespace platform

@@ -1,9 +1,9 @@
 // Link-layer addresses: their texts, parsing and the bits that say who assigned them.
-#include "platform/rtnl/mac_address.h"
+#include "platform/mac/mac_address.h"
 
 #include <algorithm>
 
-namespace platform::rtnl {
+namespace platform {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
@@ -118,4 +118,4 @@ bool operator==(const MacAddress& a, const MacAddress& b)
     return std::ranges::equal(a.bytes(), b.bytes());
 }
 
-}  // namespace platform::rtnl
+}  // namespace platform
