@@ -1,6 +1,9 @@
 # The Windows build, included by the top level in place of the Linux one.
 
+enable_language(RC)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
+# Build steps written in Python run on Debian's interpreter.
+find_program(QN_PYTHON_EXECUTABLE NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 # Vista and later: the IP Helper and Winsock calls the programs make are all there.
 add_compile_definitions(_WIN32_WINNT=0x0600 WINVER=0x0600)
 
@@ -23,6 +26,13 @@ if(EXISTS "${PROJECT_SOURCE_DIR}/platform/ui/win32/CMakeLists.txt")
 else()
   set(QN_WIN32_UI OFF)
   message(STATUS "No Win32 dialog framework (platform/ui/win32): building the platform layer only")
+endif()
+
+add_subdirectory(res)
+if(QN_WIN32_UI)
+  add_subdirectory(remote_lookup)
+  add_subdirectory(frame)
+  add_subdirectory(adapter_list)
 endif()
 
 if(BUILD_TESTING)

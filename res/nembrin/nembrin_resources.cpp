@@ -42,18 +42,6 @@ constexpr std::array<StringResource, 1> kStrings{{
 
 constexpr std::array<const IconResource*, 1> kIcons{&kMainFrameIcon};
 
-constexpr std::array<VersionString, 9> kVersionStrings{{
-    {"CompanyName", ""},
-    {"FileDescription", "Nembrin MFC Application"},
-    {"FileVersion", "1, 0, 0, 1"},
-    {"InternalName", "Nembrin"},
-    {"LegalCopyright", "Licensed under the MIT License."},
-    {"LegalTrademarks", ""},
-    {"OriginalFilename", "Nembrin.EXE"},
-    {"ProductName", "Nembrin Application"},
-    {"ProductVersion", "1, 0, 0, 1"},
-}};
-
 }  // namespace
 
 const DialogTemplate kNembrinMainDialog{
@@ -70,21 +58,8 @@ const DialogTemplate kNembrinMainDialog{
     kMainDialogControls,
 };
 
-const VersionInfo kNembrinVersion{
-    {1, 0, 0, 1},
-    {1, 0, 0, 1},
-    0x3F,
-    0,
-    VOS__WINDOWS32,
-    VFT_APP,
-    0,
-    0,
-    0,
-    "040904B0",
-    kVersionStrings,
-    0x0409,
-    0x04B0,
-};
+// kNembrinVersion, from version_block.json, which the Windows resource script is made from too.
+#include "version_block.inc"
 
 const ResourceModule& AfxProgramResources()
 {

@@ -14,32 +14,8 @@ const StringResource kStrings[] = {
 
 const IconResource* const kIcons[] = {&kMainFrameIcon};
 
-const VersionString kVersionStrings[] = {
-    {"CompanyName", ""},
-    {"FileDescription", "Quistral MFC Application"},
-    {"FileVersion", "1, 0, 0, 1"},
-    {"InternalName", "Quistral"},
-    {"LegalCopyright", "Licensed under the MIT License."},
-    {"LegalTrademarks", ""},
-    {"OriginalFilename", "Quistral.EXE"},
-    {"ProductName", "Quistral Application"},
-    {"ProductVersion", "1, 0, 0, 1"},
-};
-
-const VersionInfo kVersion = {
-    {1, 0, 0, 1},
-    {1, 0, 0, 1},
-    0x3F,
-    0,
-    VOS__WINDOWS32,
-    VFT_APP,
-    0,
-    0, 0,
-    "040904B0",
-    kVersionStrings,
-    LANG_EN_US,
-    0x04B0,
-};
+// kVersion, from version_block.json, which the Windows resource script is made from too.
+#include "version_block.inc"
 
 const ResourceModule kModule = {
     "Quistral",
