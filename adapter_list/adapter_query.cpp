@@ -7,6 +7,8 @@
 #include "platform/iphlpapi/iphlpapi.h"
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace adapter_list {
 
@@ -16,7 +18,7 @@ constexpr const char* kEntryPoint = "GetAdaptersInfo";
 
 // The index of the record that Next names when it is a later record of the buffer, else -1:
 // a chain that leaves the buffer, points into a record or runs back would never end safely.
-int NextRecord(const IP_ADAPTER_INFO* pNext, const IP_ADAPTER_INFO (&buffer)[kMaxAdapters], int nCurrent)
+int NextRecord(const IP_ADAPTER_INFO* pNext, std::span<const IP_ADAPTER_INFO> buffer, int nCurrent)
 {
     const auto next = reinterpret_cast<std::uintptr_t>(pNext);
     const auto first = reinterpret_cast<std::uintptr_t>(&buffer[0]);
@@ -26,7 +28,7 @@ int NextRecord(const IP_ADAPTER_INFO* pNext, const IP_ADAPTER_INFO (&buffer)[kMa
     if (offset % sizeof(IP_ADAPTER_INFO) != 0)
         return -1;
     const std::uintptr_t index = offset / sizeof(IP_ADAPTER_INFO);
-    if (index >= std::uintptr_t(kMaxAdapters) || index <= std::uintptr_t(nCurrent))
+    if (index >= buffer.size() || index <= std::uintptr_t(nCurrent))
         return -1;
     return int(index);
 }
@@ -46,18 +48,33 @@ AdapterQuery QueryAdapterMacs()
 
     IP_ADAPTER_INFO adapters[kMaxAdapters]{};
     ULONG ulOutBufLen = sizeof(adapters);
-    const DWORD dwStatus = pfnGetAdaptersInfo(&adapters[0], &ulOutBufLen);
+    DWORD dwStatus = pfnGetAdaptersInfo(&adapters[0], &ulOutBufLen);
+    std::span<const IP_ADAPTER_INFO> records(adapters);
 
-    // The records are filled only on success and when more adapters exist than fit.
-    if (dwStatus == NO_ERROR || dwStatus == ERROR_BUFFER_OVERFLOW) {
-        for (int nRecord = 0; nRecord >= 0; nRecord = NextRecord(adapters[nRecord].Next, adapters, nRecord))
-            query.lines.push_back(frame::MacText(adapters[nRecord].Address));
+    // With more adapters than fit, the system's library writes nothing and says how much room
+    // all of them need: they are asked for again in a buffer of that size.
+    std::vector<IP_ADAPTER_INFO> all;
+    if (dwStatus == ERROR_BUFFER_OVERFLOW) {
+        all.resize((std::size_t(ulOutBufLen) + sizeof(IP_ADAPTER_INFO) - 1) / sizeof(IP_ADAPTER_INFO));
+        ULONG ulAllLen = static_cast<ULONG>(all.size() * sizeof(IP_ADAPTER_INFO));
+        dwStatus = pfnGetAdaptersInfo(all.data(), &ulAllLen);
+        records = all;
     }
 
-    if (dwStatus == ERROR_BUFFER_OVERFLOW)
-        query.reports.emplace_back(kOnlySixteen);
-    else if (dwStatus != NO_ERROR && dwStatus != ERROR_NO_DATA)
+    // The records are read only when the call that filled them succeeded.
+    if (dwStatus == NO_ERROR) {
+        int nChained = 0;
+        for (int nRecord = records.empty() ? -1 : 0; nRecord >= 0;
+             nRecord = NextRecord(records[nRecord].Next, records, nRecord)) {
+            if (++nChained <= kMaxAdapters)
+                query.lines.push_back(frame::MacText(records[nRecord].Address));
+        }
+        if (nChained > kMaxAdapters)
+            query.reports.emplace_back(kOnlySixteen);
+    } else if (dwStatus != ERROR_NO_DATA) {
+        // Also a list that grew again between the two calls: its records were never written.
         query.reports.push_back(frame::StatusReport(dwStatus));
+    }
     return query;
 }
 

@@ -158,7 +158,8 @@ void tst_AdapterListDlg::opensWithListFilled()
     QVERIFY2(watch.fired(), "the dialog was never shown");
     QVERIFY(visibleAtShow);
     QCOMPARE(linesAtShow, lines);
-    QCOMPARE(callsAtShow, missingModule ? 0 : 1);
+    // More adapters than fit are asked for once more, before the window shows too.
+    QCOMPARE(callsAtShow, missingModule ? 0 : (adapters > 16 ? 2 : 1));
     QCOMPARE(lineCount(dlg.GetSafeHwnd()), lines);
     QCOMPARE(int(m_presenter->boxes.size()), boxes);
     // Every message came up while no window of the program was on the screen yet.

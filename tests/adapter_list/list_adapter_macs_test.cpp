@@ -29,6 +29,8 @@ struct Script {
     std::optional<DWORD> status;  // forced status; records are still filled as far as they fit
     bool missingModule = false;
     bool missingEntry = false;
+    bool systemOverflow = false;       // too many adapters: 111 and nothing written, as Windows has it
+    std::vector<Adapter> grown;        // adapters that appear after the first call
 };
 
 Adapter adapter(Address address, UINT length = 6)
@@ -70,6 +72,15 @@ Script forced(std::vector<Adapter> adapters, DWORD status)
 {
     Script script = listed(std::move(adapters));
     script.status = status;
+    return script;
+}
+
+// The system's library: more than fit gives 111 and no records; grown appear after the first call.
+Script systemLibrary(std::vector<Adapter> adapters, std::vector<Adapter> grown = {})
+{
+    Script script = listed(std::move(adapters));
+    script.systemOverflow = true;
+    script.grown = std::move(grown);
     return script;
 }
 
@@ -139,7 +150,9 @@ void tst_ListAdapterMacs::walk_data()
 
     const QString invalidParameter = systemText(ERROR_INVALID_PARAMETER);
     const QString netlinkSocket = systemText(ERROR_NETLINK_SOCKET);
-    QVERIFY2(!invalidParameter.isEmpty() && !netlinkSocket.isEmpty(), "the message table lost a text");
+    const QString bufferOverflow = systemText(ERROR_BUFFER_OVERFLOW);
+    QVERIFY2(!invalidParameter.isEmpty() && !netlinkSocket.isEmpty() && !bufferOverflow.isEmpty(),
+             "the message table lost a text");
 
     // Bytes that need a leading zero, that are zero, and that carry letters.
     QTest::addRow("0a 00 ff give two lowercase digits each")
@@ -173,6 +186,17 @@ void tst_ListAdapterMacs::walk_data()
     QTest::addRow("300 adapters: the first 16 and one message")
         << listed(numbered(300)) << numberedLines(16) << QStringList{kOnlySixteen};
 
+    // The system's library writes nothing with 111: the records are asked for again with the room
+    // it asked for, and a list that grew again in between is a failed fetch, never stale records.
+    QTest::addRow("system library, 16 adapters: one call")
+        << systemLibrary(numbered(16)) << numberedLines(16) << QStringList{};
+    QTest::addRow("system library, 17 adapters: asked again, the first 16 and one message")
+        << systemLibrary(numbered(17)) << numberedLines(16) << QStringList{kOnlySixteen};
+    QTest::addRow("system library, 300 adapters: asked again, the first 16 and one message")
+        << systemLibrary(numbered(300)) << numberedLines(16) << QStringList{kOnlySixteen};
+    QTest::addRow("system library, 17 adapters and one more before the second call: its system text")
+        << systemLibrary(numbered(17), numbered(1)) << QStringList{} << QStringList{bufferOverflow};
+
     QTest::addRow("no adapters: empty, no message") << listed({}) << QStringList{} << QStringList{};
     QTest::addRow("no data with records left in the buffer: empty, no message")
         << forced(numbered(2), ERROR_NO_DATA) << QStringList{} << QStringList{};
@@ -198,6 +222,8 @@ void tst_ListAdapterMacs::walk()
     fake.adaptersStatus = script.status;
     fake.missingModule = script.missingModule;
     fake.missingGetAdaptersInfo = script.missingEntry;
+    fake.systemOverflow = script.systemOverflow;
+    fake.adaptersAfterFirstCall = script.grown;
     qntest::RecordingPresenter presenter;
 
     WalkDlg dlg;
@@ -232,10 +258,14 @@ void tst_ListAdapterMacs::walk()
     QCOMPARE(fake.symbolsAsked,
              script.missingModule ? std::vector<std::string>{} : std::vector<std::string>{"GetAdaptersInfo"});
 
+    // More adapters than fit are asked for again, in room for all of them.
     const bool queried = !script.missingModule && !script.missingEntry;
-    QCOMPARE(fake.adapterCalls, queried ? 1 : 0);
+    const bool again = queried && !script.status && script.adapters.size() > 16;
+    QCOMPARE(fake.adapterCalls, queried ? (again ? 2 : 1) : 0);
     if (queried)
-        QCOMPARE(fake.adapterSizesIn, std::vector<ULONG>{kBufferBytes});
+        QCOMPARE(fake.adapterSizesIn.front(), kBufferBytes);
+    if (again)
+        QVERIFY(fake.adapterSizesIn.back() >= script.adapters.size() * sizeof(IP_ADAPTER_INFO));
     dlg.DestroyWindow();
 }
 
@@ -251,6 +281,8 @@ void tst_ListAdapterMacs::query()
     fake.adaptersStatus = script.status;
     fake.missingModule = script.missingModule;
     fake.missingGetAdaptersInfo = script.missingEntry;
+    fake.systemOverflow = script.systemOverflow;
+    fake.adaptersAfterFirstCall = script.grown;
     qntest::RecordingPresenter presenter;
 
     const adapter_list::AdapterQuery result = adapter_list::QueryAdapterMacs();

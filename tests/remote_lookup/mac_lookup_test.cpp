@@ -75,6 +75,7 @@ struct LookupCase {
     std::vector<FakeIpHelper::Row> rows = {};
     std::vector<std::optional<DWORD>> statuses = {};  // forced status per call
     std::vector<FakeIpHelper::Row> grow = {};         // rows added after the first call
+    bool keptRows = true;                              // false: the system library, which keeps none
     bool missingModule = false;
     bool missingEntryPoint = false;
     std::vector<Says> boxes = {};  // message texts in order
@@ -132,6 +133,11 @@ const LookupCase kCases[] = {
     {.name = "probe_status_without_text", .rows = {kHostRow}, .statuses = {kStatusWithoutText}, .calls = 1},
     // The fetch is answered from the rows the probe read, so growth cannot fail it.
     {.name = "table_grew_between_calls", .rows = {kHostRow}, .grow = {kOtherRow}, .result = kHostMac},
+    // The system's library keeps nothing: the fetch finds the table grown, and says it failed.
+    {.name = "table_grew_between_calls_without_kept_rows", .rows = {kHostRow}, .grow = {kOtherRow},
+     .keptRows = false, .boxes = {textOf(ERROR_INSUFFICIENT_BUFFER)}},
+    {.name = "table_unchanged_without_kept_rows", .rows = {kOtherRow, kHostRow}, .keptRows = false,
+     .result = kHostMac},
 };
 
 std::vector<std::string> textsOf(const std::vector<Says>& boxes)
@@ -153,6 +159,7 @@ protected:
         module.rows = c.rows;
         module.ipNetStatus = c.statuses;
         module.growAfterFirstCall = c.grow;
+        module.keepsRows = c.keptRows;
         module.missingModule = c.missingModule;
         module.missingGetIpNetTable = c.missingEntryPoint;
     }

@@ -129,7 +129,8 @@ DWORD FakeIpHelper::getIpNetTable(PMIB_IPNETTABLE table, PULONG size, BOOL order
     } else {
         FakeRouteSource source;
         source.rows = rows;
-        status = platform::iphlpapi::getIpNetTable(source, kept_, table, size, order);
+        platform::iphlpapi::KeptRows none;
+        status = platform::iphlpapi::getIpNetTable(source, keepsRows ? kept_ : none, table, size, order);
     }
     if (call == 0)
         rows.insert(rows.end(), growAfterFirstCall.begin(), growAfterFirstCall.end());
@@ -138,10 +139,20 @@ DWORD FakeIpHelper::getIpNetTable(PMIB_IPNETTABLE table, PULONG size, BOOL order
 
 DWORD FakeIpHelper::getAdaptersInfo(PIP_ADAPTER_INFO info, PULONG length)
 {
-    ++adapterCalls;
     adapterSizesIn.push_back(length != nullptr ? *length : 0);
     FakeRouteSource source;
     source.linkRecords = adapters;
+    if (adapterCalls++ == 0)
+        adapters.insert(adapters.end(), adaptersAfterFirstCall.begin(), adaptersAfterFirstCall.end());
+    if (systemOverflow && length != nullptr) {
+        // The module's own answer for a buffer with room for none gives the size all need.
+        ULONG needed = 0;
+        if (platform::iphlpapi::getAdaptersInfo(source, nullptr, &needed) == ERROR_BUFFER_OVERFLOW &&
+            (info == nullptr || *length < needed)) {
+            *length = needed;
+            return adaptersStatus ? *adaptersStatus : ERROR_BUFFER_OVERFLOW;
+        }
+    }
     const DWORD status = platform::iphlpapi::getAdaptersInfo(source, info, length);
     return adaptersStatus ? *adaptersStatus : status;
 }

@@ -38,12 +38,18 @@ public:
     // is the whole call: the source is not read, buffer and size are left alone.
     std::vector<std::optional<DWORD>> ipNetStatus;
     std::vector<Row> growAfterFirstCall;  // appended to rows after call 0 returns
+    // False as the system's library has it: no rows are kept from one call for the next.
+    bool keepsRows = true;
 
     // The links of the route source, in its order. The module's own GetAdaptersInfo chooses,
     // orders and chains them.
     std::vector<Adapter> adapters;
     // Returned instead of the module's status, after the module has filled what it fills.
     std::optional<DWORD> adaptersStatus;
+    // As the system's library does it: more adapters than fit give ERROR_BUFFER_OVERFLOW and the
+    // size all need, and nothing is written.
+    bool systemOverflow = false;
+    std::vector<Adapter> adaptersAfterFirstCall;  // appended to adapters after call 0 returns
 
     // What happened.
     int loads = 0, frees = 0, badFrees = 0;  // badFrees: FreeLibrary of an unknown or freed handle
