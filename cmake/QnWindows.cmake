@@ -35,6 +35,9 @@ if(QN_WIN32_UI)
   add_subdirectory(adapter_list)
 endif()
 
+# The downloads: the package test reads their names.
+include(packaging/windows.cmake)
+
 if(BUILD_TESTING)
   add_subdirectory(tests)
 endif()

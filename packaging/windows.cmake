@@ -1,0 +1,40 @@
+# The Windows downloads, made by CPack from the install: a zip per word size with both programs,
+# the README and the LICENSE, and an installer with Start-menu entries and an uninstaller.
+
+install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION . COMPONENT programs)
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(QN_WINDOWS_WORD win64)
+else()
+  set(QN_WINDOWS_WORD win32)
+endif()
+
+set(CPACK_PACKAGE_NAME "${PROJECT_NAME}")
+set(CPACK_PACKAGE_VENDOR "Quistral and Nembrin developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quistral finds the MAC address of a host; Nembrin lists this machine's")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(QN_WINDOWS_PACKAGE "${PROJECT_NAME}-${PROJECT_VERSION}-${QN_WINDOWS_WORD}")
+set(CPACK_PACKAGE_FILE_NAME "${QN_WINDOWS_PACKAGE}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Quistral and Nembrin")
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
+set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_GENERATOR ZIP)
+find_program(QN_MAKENSIS makensis)
+if(QN_MAKENSIS)
+  list(APPEND CPACK_GENERATOR NSIS)
+  set(CPACK_NSIS_EXECUTABLE "${QN_MAKENSIS}")
+  set(CPACK_NSIS_DISPLAY_NAME "Quistral and Nembrin ${PROJECT_VERSION}")
+  set(CPACK_NSIS_PACKAGE_NAME "Quistral and Nembrin")
+  set(CPACK_NSIS_MENU_LINKS "quistral.exe" "Quistral" "nembrin.exe" "Nembrin")
+  set(CPACK_NSIS_INSTALLED_ICON_NAME "quistral.exe")
+  set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/res/mainframe.ico")
+  set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/res/mainframe.ico")
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  if(QN_WINDOWS_WORD STREQUAL "win64")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  endif()
+endif()
+
+include(CPack)
