@@ -35,6 +35,11 @@ if(QN_WIN32_UI)
   add_subdirectory(adapter_list)
 endif()
 
+option(QN_BUILD_BENCHMARKS "Build the start-up benchmark under bench/startup/win32 (run by hand)" OFF)
+if(QN_BUILD_BENCHMARKS AND QN_WIN32_UI)
+  add_subdirectory(bench/startup/win32)
+endif()
+
 # The downloads: the package test reads their names.
 include(packaging/windows.cmake)
 

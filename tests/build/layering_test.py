@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when the dialog folders reach past the seams: a Qt, netlink or resolver header included
-by their sources, named on their compile lines, or pulled in by any header they include."""
+"""Fails when a folder of ours reaches where the table of allowed edges does not let it: the dialog
+folders and res/ past the seams' own headers (or to a Qt, netlink or resolver header, on their
+compile lines or through any header they include), cli/ past the core, platform/ above itself.
+Run on each face's build: the sources are the same, the headers they pull in differ."""
 
 import argparse
 import json
@@ -12,6 +14,46 @@ import sys
 
 DIALOG_FOLDERS = ("remote_lookup", "adapter_list", "frame", "res")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
+
+# The headers of platform/ that the dialog folders and res/ may include: the seams.
+SEAMS = {
+    "platform/windef.h",
+    "platform/net/winsock.h",
+    "platform/net/module.h",
+    "platform/net/message_text.h",
+    "platform/iphlpapi/iphlpapi.h",
+    "platform/mac/mac_address.h",
+    "platform/ui/afx.h",
+    "platform/ui/winuser.h",
+    "platform/ui/resources.h",
+}
+
+# Which of our folders each folder may include headers of, besides its own. A platform folder is
+# named with its subfolder ("platform/net"); "platform" alone is platform/'s own top level.
+ALLOWED = {
+    "remote_lookup": {"frame", "res"},
+    "adapter_list": {"frame", "res"},
+    "frame": {"remote_lookup", "res"},
+    "res": set(),
+    "cli": {"platform/rtnl", "platform/mac"},
+    "platform": {"platform/win32"},
+    "platform/win32": set(),
+    "platform/mac": set(),
+    "platform/rtnl": {"platform/mac"},
+    "platform/net": {"platform", "platform/win32"},
+    "platform/iphlpapi": {"platform", "platform/rtnl", "platform/mac", "platform/net", "platform/win32"},
+    "platform/ui": {"platform", "platform/net", "platform/win32"},
+}
+
+# What no object of a folder may depend on, through any header: the netlink core and the module
+# behind the IP Helper seam stay out of the dialogs, and nothing below reaches above it.
+FORBIDDEN_FOLDERS = {
+    "dialog": {"platform/rtnl", "cli"},
+    "cli": {"platform/ui", "remote_lookup", "adapter_list", "frame", "res"},
+    "platform": {"remote_lookup", "adapter_list", "frame", "res", "cli"},
+}
+# The IP Helper folder's seam, and the Windows face it chooses; its other headers are the module's.
+IPHLPAPI_SEAM = {"platform/iphlpapi/iphlpapi.h", "platform/iphlpapi/win32/iphlpapi.h"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]', re.MULTILINE)
 
@@ -45,6 +87,69 @@ def in_dialog_folder(path, source_dir):
     return rel.split(os.sep)[0] in DIALOG_FOLDERS
 
 
+def folder_of(rel):
+    """The table's name for the folder of a path relative to the source root, or None."""
+    parts = rel.replace(os.sep, "/").split("/")
+    if parts[0] == "platform":
+        return "platform/" + parts[1] if len(parts) > 2 else "platform"
+    return parts[0] if parts[0] in ALLOWED else None
+
+
+def group_of(folder):
+    if folder in DIALOG_FOLDERS:
+        return "dialog"
+    if folder == "cli":
+        return "cli"
+    if folder is not None and folder.startswith("platform"):
+        return "platform"
+    return None
+
+
+def scan_edges(source_dir):
+    """Every include of one of our headers, checked against the table."""
+    problems, count = [], 0
+    for top in DIALOG_FOLDERS + ("cli", "platform"):
+        for root, _dirs, files in os.walk(os.path.join(source_dir, top)):
+            for name in sorted(files):
+                if not name.endswith(SOURCE_SUFFIXES):
+                    continue
+                path = os.path.join(root, name)
+                rel = os.path.relpath(path, source_dir)
+                here = folder_of(rel)
+                count += 1
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for header in INCLUDE.findall(text):
+                    if not os.path.isfile(os.path.join(source_dir, header)):
+                        continue
+                    there = folder_of(header)
+                    if there is None or there == here:
+                        continue
+                    if group_of(here) == "dialog" and there.startswith("platform"):
+                        if header not in SEAMS:
+                            problems.append(f"{rel} includes {header}, which is not one of platform/'s seams")
+                    elif there not in ALLOWED[here]:
+                        problems.append(f"{rel} includes {header}: {here} may not depend on {there}")
+    return problems, count
+
+
+def forbidden_header(obj_folder, header, source_dir):
+    """Why a header an object of obj_folder depends on is out of its reach, or None."""
+    path = os.path.realpath(header if os.path.isabs(header) else os.path.join(source_dir, header))
+    rel = os.path.relpath(path, os.path.realpath(source_dir))
+    if rel.startswith(".."):
+        return None
+    there = folder_of(rel)
+    group = group_of(obj_folder)
+    if there is None or group is None:
+        return None
+    if there in FORBIDDEN_FOLDERS[group]:
+        return f"{rel} ({there})"
+    if group == "dialog" and there == "platform/iphlpapi" and rel.replace(os.sep, "/") not in IPHLPAPI_SEAM:
+        return f"{rel} (the IP Helper module)"
+    return None
+
+
 def scan_sources(source_dir):
     problems, count = [], 0
     for folder in DIALOG_FOLDERS:
@@ -69,16 +174,22 @@ def scan_compile_commands(source_dir, build_dir):
         entries = json.load(f)
     problems, objects = [], []
     for entry in entries:
-        if not in_dialog_folder(entry["file"], source_dir):
+        rel = os.path.relpath(os.path.realpath(entry["file"]), os.path.realpath(source_dir))
+        folder = folder_of(rel)
+        if group_of(folder) is None:
             continue
         command = entry.get("command") or " ".join(entry.get("arguments", []))
+        out = re.search(r"\s-o\s+(\S+)", command)
+        if not in_dialog_folder(entry["file"], source_dir):
+            if out:
+                objects.append((os.path.join(entry.get("directory", build_dir), out.group(1)), folder))
+            continue
         for pattern, what in FORBIDDEN_FLAGS:
             match = pattern.search(command)
             if match:
                 problems.append(f"{os.path.relpath(entry['file'], source_dir)} compiles with {what}: {match.group(0)}")
-        out = re.search(r"\s-o\s+(\S+)", command)
         if out:
-            objects.append(os.path.join(entry.get("directory", build_dir), out.group(1)))
+            objects.append((os.path.join(entry.get("directory", build_dir), out.group(1)), folder))
     return problems, objects
 
 
@@ -100,16 +211,21 @@ def recorded_headers(build_dir, obj):
     return text.replace("\\\n", " ").split(":", 1)[-1].split()
 
 
-def scan_dependencies(build_dir, objects):
-    """Every header each dialog object was compiled from, directly or through another header."""
+def scan_dependencies(source_dir, build_dir, objects):
+    """Every header each object of ours was compiled from, directly or through another header."""
     problems = []
-    for obj in objects:
+    for obj, folder in objects:
         headers = recorded_headers(build_dir, obj)
         if headers is None:
             problems.append(f"{os.path.relpath(obj, build_dir)}: no dependency record (build before testing)")
             continue
-        found = [f"{header} ({what})" for header in headers for pattern, what in FORBIDDEN_DEPENDENCIES
-                 if pattern.search(header)]
+        found = []
+        for header in headers:
+            if folder in DIALOG_FOLDERS:
+                found += [f"{header} ({what})" for pattern, what in FORBIDDEN_DEPENDENCIES if pattern.search(header)]
+            reason = forbidden_header(folder, header, source_dir)
+            if reason:
+                found.append(reason)
         if found:
             more = f" and {len(found) - 1} more" if len(found) > 1 else ""
             problems.append(f"{os.path.relpath(obj, build_dir)} depends on {found[0]}{more}")
@@ -123,18 +239,22 @@ def main():
     args = parser.parse_args()
 
     problems, sources = scan_sources(args.source_dir)
+    edge_problems, edge_sources = scan_edges(args.source_dir)
+    problems += edge_problems
     flag_problems, objects = scan_compile_commands(args.source_dir, args.build_dir)
     problems += flag_problems
-    if sources == 0 or not objects:
-        print(f"FAIL: found {sources} dialog sources and {len(objects)} dialog objects; nothing was checked")
+    dialog_objects = [o for o, folder in objects if folder in DIALOG_FOLDERS]
+    if sources == 0 or not dialog_objects:
+        print(f"FAIL: found {sources} dialog sources and {len(dialog_objects)} dialog objects; nothing was checked")
         return 1
-    problems += scan_dependencies(args.build_dir, objects)
+    problems += scan_dependencies(args.source_dir, args.build_dir, objects)
 
     for p in problems:
         print(f"FAIL: {p}")
     if problems:
         return 1
-    print(f"PASS: {sources} sources and {len(objects)} objects of {', '.join(DIALOG_FOLDERS)} see only the seams")
+    print(f"PASS: {sources} sources and {len(dialog_objects)} objects of {', '.join(DIALOG_FOLDERS)} see only "
+          f"the seams; {edge_sources} sources and {len(objects)} objects keep to the table of edges")
     return 0
 
 
