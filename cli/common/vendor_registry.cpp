@@ -53,7 +53,7 @@ struct Attach {
 std::string userVendorCache()
 {
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    // The base directory specification: a relative path is to be ignored.
+    // A relative XDG_CACHE_HOME is ignored, as for every XDG folder.
     if (xdg != nullptr && xdg[0] == '/')
         return std::string(xdg) + "/quistral-nembrin";
     const char* home = std::getenv("HOME");
