@@ -112,6 +112,12 @@ void CsvRenderer::write(Row row)
     out_.flushIfLarge();
 }
 
+void CsvRenderer::takeBack()
+{
+    out_.discardPending();
+    started_ = false;
+}
+
 void CsvRenderer::finish()
 {
     header();

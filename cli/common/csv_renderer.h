@@ -14,6 +14,7 @@ public:
     CsvRenderer(Schema schema, OutputBuffer& out);
 
     void write(Row row) override;
+    void takeBack() override;
     void finish() override;
 
 private:

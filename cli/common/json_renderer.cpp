@@ -196,6 +196,12 @@ void JsonRenderer::write(Row row)
     out_.flushIfLarge();
 }
 
+void JsonRenderer::takeBack()
+{
+    out_.discardPending();
+    started_ = false;
+}
+
 void JsonRenderer::finish()
 {
     if (lines_)

@@ -15,6 +15,7 @@ public:
     JsonRenderer(Schema schema, OutputBuffer& out, bool lines);
 
     void write(Row row) override;
+    void takeBack() override;
     void finish() override;
 
 private:

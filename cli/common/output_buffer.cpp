@@ -3,6 +3,9 @@
 
 #include "cli/common/utf8.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +15,17 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kFlushSize = 1 << 16;
+constexpr int kPipeSize = 1 << 20;
+
+// A pipe of the default 64 KiB makes every write wait for the reader to drain it; a wider one
+// lets a long table go out in a few writes. Fails harmlessly beyond the system's limit.
+void widenPipe(std::FILE* stream)
+{
+    const int fd = ::fileno(stream);
+    struct stat status {};
+    if (fd >= 0 && ::fstat(fd, &status) == 0 && S_ISFIFO(status.st_mode) && ::fcntl(fd, F_GETPIPE_SZ) < kPipeSize)
+        (void)::fcntl(fd, F_SETPIPE_SZ, kPipeSize);
+}
 
 }  // namespace
 
@@ -35,6 +49,8 @@ void OutputBuffer::flushIfLarge()
 bool OutputBuffer::flush()
 {
     if (!text_.empty() && error_ == 0) {
+        if (!written_)
+            widenPipe(stream_);
         written_ = true;
         if (std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size())
             error_ = errno != 0 ? errno : EIO;

@@ -24,6 +24,12 @@ public:
     [[nodiscard]] virtual bool wantsMeasure() const { return false; }
     virtual void measure(Row row) { (void)row; }
     virtual void write(Row row) = 0;
+    // A row of a set that is aligned as a whole: text keeps it, aligned on every row kept, for
+    // finish() to write; the other formats write it at once.
+    virtual void writeAligned(Row row) { write(row); }
+    // Forgets every row that has not gone to the stream yet, kept or buffered, and starts the
+    // output afresh (a dump that starts again before anything went out).
+    virtual void takeBack() = 0;
     // The end of the output ("]" of a JSON array; a CSV header when there was no row).
     virtual void finish() = 0;
 };

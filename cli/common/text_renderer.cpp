@@ -10,6 +10,26 @@ namespace cli {
 namespace {
 
 constexpr std::string_view kAbsent = "-";
+constexpr std::size_t kKeptChunk = 1 << 16;
+
+// Lengths of kept cells and lines, seven bits a byte: nearly every one takes one byte.
+void appendLength(std::string& to, std::size_t length)
+{
+    for (; length >= 0x80; length >>= 7)
+        to.push_back(static_cast<char>(0x80 | (length & 0x7f)));
+    to.push_back(static_cast<char>(length));
+}
+
+std::size_t readLength(const char*& at)
+{
+    std::size_t length = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*at++);
+        length |= std::size_t{byte & 0x7fu} << shift;
+        if ((byte & 0x80) == 0)
+            return length;
+    }
+}
 
 void appendJoined(std::string& text, std::span<const std::string_view> names, char separator)
 {
@@ -31,13 +51,11 @@ std::size_t displayWidth(std::string_view text)
 TextRenderer::TextRenderer(Schema schema, OutputBuffer& out)
     : schema_(schema), out_(out), widths_(schema.size(), 0), seen_(schema.size(), 0), scratch_(schema.size())
 {
-    firstInline_ = schema.size();
     for (std::size_t i = 0; i < schema.size(); ++i) {
-        if (inText(schema[i]) && schema[i].place == Place::Inline) {
-            firstInline_ = i;
-            break;
-        }
+        if (inText(schema[i]) && schema[i].place == Place::Inline)
+            inline_.push_back(i);
     }
+    firstInline_ = inline_.empty() ? schema.size() : inline_.front();
 }
 
 std::string_view TextRenderer::cell(std::size_t column, const Value& value)
@@ -85,14 +103,23 @@ void TextRenderer::measure(Row row)
     }
 }
 
-void TextRenderer::write(Row row)
+std::size_t TextRenderer::lastInline(Row row) const
 {
     std::size_t last = schema_.size();
     for (std::size_t i = 0; i < schema_.size(); ++i) {
-        if (inText(schema_[i]) && schema_[i].place == Place::Inline && row[i].present()) {
-            if (measured_ && !seen_[i])
-                measure(row);
+        if (inText(schema_[i]) && schema_[i].place == Place::Inline && row[i].present())
             last = i;
+    }
+    return last;
+}
+
+void TextRenderer::write(Row row)
+{
+    const std::size_t last = lastInline(row);
+    for (std::size_t i = 0; measured_ && i <= last && last < schema_.size(); ++i) {
+        if (inText(schema_[i]) && schema_[i].place == Place::Inline && row[i].present() && !seen_[i]) {
+            measure(row);
+            break;
         }
     }
     std::string& text = out_.text();
@@ -115,14 +142,101 @@ void TextRenderer::write(Row row)
             widths_[i] = width;
     }
     text.push_back('\n');
-    writeBelow(row);
+    writeBelow(row, text, firstInline_ < schema_.size() ? widths_[firstInline_] + 2 : 2);
     out_.flushIfLarge();
 }
 
-void TextRenderer::writeBelow(Row row)
+void TextRenderer::writeAligned(Row row)
+{
+    measured_ = true;
+    if (kept_.empty() || kept_.back().size() >= kKeptChunk) {
+        kept_.emplace_back();
+        kept_.back().reserve(kKeptChunk + 4096);
+    }
+    std::string& to = kept_.back();
+    const std::size_t last = lastInline(row);
+    std::size_t cells = 0;
+    while (last < schema_.size() && cells < inline_.size() && inline_[cells] <= last)
+        ++cells;
+    appendLength(to, cells);
+    for (std::size_t n = 0; n < cells; ++n) {
+        const std::size_t column = inline_[n];
+        const Value& value = row[column];
+        const std::string_view shownText = cell(column, value);
+        const std::size_t width = value.kind == ValueKind::Text && value.plain ? shownText.size()
+                                                                              : displayWidth(shownText);
+        if (value.present()) {
+            seen_[column] = 1;
+            widths_[column] = std::max(widths_[column], width);
+        }
+        // No cell is empty ("-" stands for nothing), so an empty one is kept for "-". The width
+        // follows only where it is not the length.
+        const std::string_view keptText = shownText == kAbsent ? std::string_view() : shownText;
+        const bool wide = width != shownText.size();
+        appendLength(to, keptText.size() << 1 | (wide ? 1 : 0));
+        if (wide)
+            appendLength(to, width);
+        to.append(keptText);
+    }
+    below_.clear();
+    writeBelow(row, below_, 0);
+    appendLength(to, below_.size());
+    to.append(below_);
+}
+
+void TextRenderer::takeBack()
+{
+    kept_.clear();
+    out_.discardPending();
+    std::fill(widths_.begin(), widths_.end(), 0);
+    std::fill(seen_.begin(), seen_.end(), 0);
+    measured_ = false;
+}
+
+void TextRenderer::finish()
 {
     const std::size_t indent = firstInline_ < schema_.size() ? widths_[firstInline_] + 2 : 2;
-    std::string& text = out_.text();
+    for (const std::string& chunk : kept_) {
+        const char* at = chunk.data();
+        const char* const end = at + chunk.size();
+        while (at < end) {
+            std::string& text = out_.text();
+            const std::size_t cells = readLength(at);
+            bool first = true;
+            std::size_t pad = 0;
+            for (std::size_t n = 0; n < cells; ++n) {
+                const std::size_t stored = readLength(at);
+                const std::size_t length = stored >> 1;
+                const std::size_t width = (stored & 1) != 0 ? readLength(at) : std::max<std::size_t>(length, 1);
+                const std::string_view shownText = length == 0 ? kAbsent : std::string_view(at, length);
+                at += length;
+                if (!shown(inline_[n]))
+                    continue;
+                text.append(pad, ' ');
+                if (!first)
+                    text.append(2, ' ');
+                first = false;
+                text.append(shownText);
+                pad = width < widths_[inline_[n]] ? widths_[inline_[n]] - width : 0;
+            }
+            text.push_back('\n');
+            // The lines under the row were made without their indent, which is known only now.
+            const std::size_t below = readLength(at);
+            for (std::string_view lines(at, below); !lines.empty();) {
+                const std::size_t line = std::min(lines.find('\n'), lines.size() - 1) + 1;
+                text.append(indent, ' ');
+                text.append(lines.substr(0, line));
+                lines.remove_prefix(line);
+            }
+            at += below;
+            out_.flushIfLarge();
+        }
+    }
+    kept_.clear();
+}
+
+void TextRenderer::writeBelow(Row row, std::string& text, std::size_t indent)
+{
     for (std::size_t i = 0; i < schema_.size(); ++i) {
         const Column& column = schema_[i];
         if (!inText(column) || column.place != Place::Below || !row[i].present())

@@ -18,12 +18,19 @@ public:
     // One line: each shown inline column up to the row's last present one ("-" for the absent
     // ones before it), two spaces apart; then the row's Below columns, one line each.
     void write(Row row) override;
-    void finish() override {}
+    // Measures row and keeps its cells, already escaped, for finish(): a large set is then
+    // written in one pass of copies once the widths are known.
+    void writeAligned(Row row) override;
+    void takeBack() override;
+    void finish() override;
 
 private:
     [[nodiscard]] std::string_view cell(std::size_t column, const Value& value);
     [[nodiscard]] bool shown(std::size_t column) const { return !measured_ || seen_[column]; }
-    void writeBelow(Row row);
+    void writeBelow(Row row, std::string& text, std::size_t indent);
+    // The index of the row's last present inline column, or the schema's size when none is.
+    [[nodiscard]] std::size_t lastInline(Row row) const;
+    void writeKept();
 
     Schema schema_;
     OutputBuffer& out_;
@@ -32,6 +39,12 @@ private:
     std::vector<std::string> scratch_;  // a cell's escaped text, per column
     std::size_t firstInline_;
     bool measured_ = false;
+    std::vector<std::size_t> inline_;  // the inline columns that text shows, in order
+    // Kept rows, each: how many of the inline columns it holds (up to its last present one), each
+    // one's cell as its length and text, then the lines under it without their indent, as their
+    // length and text. In chunks, so that a large set never moves.
+    std::vector<std::string> kept_;
+    std::string below_;
 };
 
 // Characters of UTF-8 text as a terminal counts them for alignment (one per code point).

@@ -1,9 +1,9 @@
-// One link dump for the interface names, then one neighbour dump whose rows go to the renderer as
-// they come (JSON, CSV) or, for aligned text, are packed until the dump ends.
+// One link dump for the interface names, then one neighbour dump, received ahead in a thread of
+// its own, whose rows go to the renderer as they come: JSON and CSV stream
+// them, aligned text keeps them until the dump ends.
 #include "cli/quistral/neighbour_table.h"
 
 #include "cli/common/neighbour_rows.h"
-#include "cli/common/neighbour_store.h"
 
 #include <algorithm>
 #include <string>
@@ -56,22 +56,17 @@ private:
 class TableWriter final : public platform::rtnl::NeighbourVisitor {
 public:
     TableWriter(DevNames& devs, cli::VendorRegistry* vendors, cli::RowRenderer& renderer, cli::OutputBuffer& out)
-        : devs_(devs), vendors_(vendors), renderer_(renderer), out_(out), streaming_(!renderer.wantsMeasure())
+        : devs_(devs), vendors_(vendors), renderer_(renderer), out_(out)
     {
     }
 
     // A dump that the kernel marks interrupted is read again. Rows that are still in the buffer
-    // are taken back; once some went out, the rest of the first reading stands, as with `ip`,
-    // and the tool says so.
+    // (for text, all of them) are taken back; once some went out, the rest of the first reading
+    // stands, as with `ip`, and the tool says so.
     void restart() override
     {
-        if (!streaming_) {
-            store_.clear();
-            return;
-        }
         if (!out_.written()) {
-            out_.discardPending();
-            rows_ = 0;
+            renderer_.takeBack();
             return;
         }
         ignoring_ = true;
@@ -82,54 +77,24 @@ public:
     {
         if (ignoring_)
             return;
-        if (!streaming_) {
-            store_.add(neighbour);
-            return;
-        }
-        build(neighbour);
-        renderer_.write(row_.row());
-        ++rows_;
-    }
-
-    // Text: measures every row, then writes them. The vendor is the last column, which is never
-    // padded, so the measuring leaves its lookup out.
-    void writeStored()
-    {
-        Neighbour neighbour;
-        std::size_t at = 0;
-        while (store_.next(at, neighbour)) {
-            build(neighbour, false);
-            renderer_.measure(row_.row());
-        }
-        at = 0;
-        while (store_.next(at, neighbour)) {
-            build(neighbour);
-            renderer_.write(row_.row());
-        }
+        const bool hasMac = neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
+        const cli::VendorRegistry::NameView vendor
+            = vendors_ != nullptr && hasMac ? vendors_->lookupName(neighbour.linkAddress)
+                                            : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
+        const DevName& dev = devs_(neighbour.ifindex);
+        row_.clear();
+        row_.setEntry(neighbour, dev.name, dev.plain, vendor);
+        renderer_.writeAligned(row_.row());
     }
 
     [[nodiscard]] bool inconsistent() const { return inconsistent_; }
 
 private:
-    void build(const Neighbour& neighbour, bool withVendor = true)
-    {
-        const bool hasMac = neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
-        const cli::VendorRegistry::NameView vendor = withVendor && vendors_ != nullptr && hasMac
-                                                         ? vendors_->lookupName(neighbour.linkAddress)
-                                                         : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
-        const DevName& dev = devs_(neighbour.ifindex);
-        row_.clear();
-        row_.setEntry(neighbour, dev.name, dev.plain, vendor);
-    }
-
     DevNames& devs_;
     cli::VendorRegistry* vendors_;
     cli::RowRenderer& renderer_;
     cli::OutputBuffer& out_;
-    const bool streaming_;
-    cli::NeighbourStore store_;
     cli::NeighbourRow row_;
-    std::size_t rows_ = 0;
     bool ignoring_ = false;
     bool inconsistent_ = false;
 };
@@ -145,9 +110,9 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
     DevNames devs(links);
     const std::unique_ptr<cli::RowRenderer> renderer = cli::makeRenderer(format, cli::neighbourSchema(), out);
     TableWriter writer(devs, vendors, *renderer, out);
-    if (std::optional<NetlinkError> error = socket.dumpNeighbours(static_cast<std::uint8_t>(family), writer))
+    if (std::optional<NetlinkError> error = socket.dumpNeighbours(static_cast<std::uint8_t>(family), writer,
+                                                                             platform::rtnl::RouteSocket::ReadAhead::Yes))
         return error;
-    writer.writeStored();
     renderer->finish();
     if (writer.inconsistent())
         std::fputs("quistral-cli: warning: the table changed while it was read; rows may be missing or repeated\n",

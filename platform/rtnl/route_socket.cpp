@@ -2,6 +2,7 @@
 #include "platform/rtnl/route_socket.h"
 
 #include "platform/rtnl/parsers.h"
+#include "platform/rtnl/read_ahead.h"
 #include "platform/rtnl/wireless_lookup.h"
 
 #include <libmnl/libmnl.h>
@@ -171,11 +172,15 @@ std::optional<NetlinkError> RouteSocket::run(const Request& request, MessageSink
     return runRequest(*this, request, sink, buffer_, sequence_);
 }
 
-std::optional<NetlinkError> RouteSocket::dumpNeighbours(std::uint8_t family, NeighbourVisitor& visitor)
+std::optional<NetlinkError> RouteSocket::dumpNeighbours(std::uint8_t family, NeighbourVisitor& visitor,
+                                                        ReadAhead readAhead)
 {
     auto sink = parsingSink<Neighbour, parseNeighbour>([&visitor](Neighbour&& n) { visitor.take(n); },
                                                        [&visitor] { visitor.restart(); });
-    return run(Request::neighbours(family), sink);
+    if (readAhead == ReadAhead::No || !socket_ || !readAheadPays())
+        return run(Request::neighbours(family), sink);
+    ReadAheadTransport transport(*this, mnl_socket_get_fd(socket_.get()));
+    return runRequest(transport, Request::neighbours(family), sink, buffer_, sequence_);
 }
 
 std::optional<NetlinkError> RouteSocket::dumpNeighbours(std::uint8_t family, std::vector<Neighbour>& neighbours)

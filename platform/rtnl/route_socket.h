@@ -34,7 +34,11 @@ public:
     [[nodiscard]] std::optional<NetlinkError> open();
 
     // Dumps, in the kernel's order. family: AF_UNSPEC (both), AF_INET or AF_INET6.
-    [[nodiscard]] std::optional<NetlinkError> dumpNeighbours(std::uint8_t family, NeighbourVisitor& visitor);
+    // ReadAhead::Yes receives a long dump in a thread beside the visitor (ReadAheadTransport),
+    // where more than one CPU is there to run it; the visitor is still called in this thread.
+    enum class ReadAhead { No, Yes };
+    [[nodiscard]] std::optional<NetlinkError> dumpNeighbours(std::uint8_t family, NeighbourVisitor& visitor,
+                                                             ReadAhead readAhead = ReadAhead::No);
     [[nodiscard]] std::optional<NetlinkError> dumpNeighbours(std::uint8_t family, std::vector<Neighbour>& neighbours);
     // Without statistics. LookUp fills wireless from sysfs for Ethernet links (WirelessLookup);
     // AsReported leaves it as the records say, for a caller that looks up only what it keeps.

@@ -199,6 +199,40 @@ def test_whole_table(q, ours):
                 "addresses of the text table")
 
 
+def long_table(stack):
+    """A namespace whose table is long enough to be read ahead in a thread (a few datagrams)."""
+    big = Namespace(stack, "big")
+    big.ip("link add qc0 type veth peer name qd0")
+    big.ip("addr add 10.96.0.1/16 dev qc0")
+    big.ip("link set qc0 up")
+    big.ip("link set qd0 up")
+    big.batch([f"neigh add 10.96.{i // 250}.{i % 250 + 2} lladdr 02:00:00:00:{i // 256:02x}:{i % 256:02x} "
+               f"dev qc0 nud permanent" for i in range(LONG_TABLE)])
+    return big
+
+
+LONG_TABLE = 2500
+
+
+def test_long_table(q, big):
+    expected = sorted((e["dst"], e["lladdr"]) for e in big.ip_json("-4 neigh show nud permanent"))
+    check_equal(len(expected), LONG_TABLE, "entries made")
+    answers, _ = q.json("--no-vendor", "-4", status=0)
+    check_equal(sorted((a["dst"], a["lladdr"]) for a in answers), expected, "JSON rows of a long table")
+    csv_rows = q.run("--no-vendor", "-4", "--csv").stdout.splitlines()
+    header = csv_rows[0].split(",")
+    check_equal(sorted((r.split(",")[header.index("dst")], r.split(",")[header.index("lladdr")]) for r in csv_rows[1:]),
+                expected, "CSV rows of a long table")
+    for vendor in (("--no-vendor",), ()):
+        p = q.run(*vendor, "-4")
+        check_equal(p.returncode, 0, f"exit status of the text table ({p.stderr.strip()})")
+        lines = p.stdout.splitlines()
+        check_equal(sorted((line.split()[0], line.split()[1]) for line in lines), expected, "text rows of a long table")
+        # Aligned on every row: each column starts at the same place on every line.
+        starts = {tuple(i for i in range(1, len(line)) if line[i - 1] == " " and line[i] != " ")[:3] for line in lines}
+        check_equal(len(starts), 1, f"column starts of the text table {' '.join(vendor)}")
+
+
 def test_vendors(q, stack):
     data = temp_dir(stack)
     os.chmod(data, 0o755)
@@ -230,6 +264,7 @@ def populate(ours):
 
 def body(stack, args):
     ours, peer = setup(stack)
+    big = long_table(stack)
     peer_mac = link_mac(peer, "qb0")
     for unprivileged in (False, True):
         q = Quistral(args.quistral, ours, unprivileged)
@@ -240,6 +275,7 @@ def body(stack, args):
         test_states(q, ours)
         test_failures(q)
         test_whole_table(q, ours)
+        test_long_table(Quistral(args.quistral, big, unprivileged), big)
         test_vendors(q, stack)
         test_probe_gives_up(q)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)

@@ -54,7 +54,9 @@ Rows sample()
     return r;
 }
 
-std::string render(cli::Format format, bool measure)
+// measure: every row measured before the first is written; aligned: every row handed over as one
+// of an aligned set, after a first set that was handed over and taken back.
+std::string render(cli::Format format, bool measure, bool aligned = false)
 {
     const Rows r = sample();
     cli::OutputBuffer out(nullptr);
@@ -65,8 +67,21 @@ std::string render(cli::Format format, bool measure)
             for (const auto& row : r.rows)
                 renderer->measure(row);
         }
-        for (const auto& row : r.rows)
-            renderer->write(row);
+        if (aligned) {
+            // Wider than any row that stays: the widths start again with the rows taken back.
+            const std::vector<Value> wide{Value::ofText("x"), {}, Value::ofPlain("ffff:ffff:ffff:ffff:ffff:1")};
+            std::vector<Value> taken(wide);
+            taken.resize(kColumns.size());
+            renderer->writeAligned(taken);
+            renderer->writeAligned(r.rows[0]);
+            renderer->takeBack();
+        }
+        for (const auto& row : r.rows) {
+            if (aligned)
+                renderer->writeAligned(row);
+            else
+                renderer->write(row);
+        }
         renderer->finish();
         text = out.text();
         out.discardPending();
@@ -88,6 +103,12 @@ TEST(RendererTest, TextAlignsOnMeasuredRowsAndEscapesUntrustedCells)
               std::string(width + 2, ' ') + "inet6 fe80::1\n" +
               pad("wl\xc3\xa4n") + "-           REACHABLE\n" +
               pad(shown) + "fd00::1234\n");
+}
+
+TEST(RendererTest, AnAlignedSetReadsAsRowsMeasuredFirst)
+{
+    for (const cli::Format format : {cli::Format::Text, cli::Format::Json, cli::Format::JsonLines, cli::Format::Csv})
+        EXPECT_EQ(render(format, false, true), render(format, true)) << static_cast<int>(format);
 }
 
 TEST(RendererTest, TextWithoutMeasuringWidensAsItGoes)

@@ -1,13 +1,18 @@
 // The receive loop over a scripted transport: re-dumps, gets, receive failures, buffer growth, strangers' datagrams.
+#include "platform/rtnl/read_ahead.h"
 #include "platform/rtnl/receive_loop.h"
 #include "tests/rtnl/netlink_bytes.h"
 
 #include <gtest/gtest.h>
 #include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <cstring>
 #include <deque>
@@ -160,21 +165,43 @@ struct LoopCase {
     int err;
     std::size_t requests;
     std::vector<std::uint8_t> tags;
+    std::size_t readAhead = 0;  // datagrams a reader starting after the first one takes
 };
 
 void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
 
 class ReceiveLoopTest : public ::testing::TestWithParam<LoopCase> {};
 
-TEST_P(ReceiveLoopTest, RunsTheDump)
+// The same cases with the reply read ahead from its second datagram on, the scripted transport
+// then answering the reader's thread.
+class ReadAheadLoopTest : public ::testing::TestWithParam<LoopCase> {};
+
+void checkLoopCase(const LoopCase& c, bool readAhead)
 {
-    const LoopCase& c = GetParam();
     ScriptedTransport transport;
     transport.replies = c.replies;
     TagSink sink;
     std::vector<std::uint8_t> buffer(4096);
     std::uint32_t sequence = 100;
-    const auto error = runRequest(transport, Request::neighbours(AF_INET), sink, buffer, sequence);
+    std::optional<NetlinkError> error;
+    std::size_t readByThread = 0;
+    if (readAhead) {
+        // The reader waits on the descriptor before each receive: one that is always readable.
+        const int readable = ::eventfd(1, EFD_CLOEXEC);
+        ASSERT_GE(readable, 0);
+        {
+            ReadAheadTransport ahead(transport, readable, 1);
+            error = runRequest(ahead, Request::neighbours(AF_INET), sink, buffer, sequence);
+            // The reader stops by itself at the reply's last datagram, never asking for more.
+            for (int i = 0; i < 2000 && ahead.reading(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_FALSE(ahead.reading());
+            readByThread = ahead.readAhead();
+        }
+        ::close(readable);
+    } else {
+        error = runRequest(transport, Request::neighbours(AF_INET), sink, buffer, sequence);
+    }
 
     ASSERT_EQ(error.has_value(), c.failure.has_value()) << (error ? describe(*error) : "no error");
     if (error) {
@@ -190,6 +217,17 @@ TEST_P(ReceiveLoopTest, RunsTheDump)
     EXPECT_TRUE(transport.pending.empty() || error) << "the reply is read to its end";
     for (const std::uint16_t type : transport.types)
         EXPECT_EQ(type, RTM_GETNEIGH);
+    EXPECT_EQ(readByThread, readAhead ? c.readAhead : 0u) << "datagrams the reader took";
+}
+
+TEST_P(ReceiveLoopTest, RunsTheDump)
+{
+    checkLoopCase(GetParam(), false);
+}
+
+TEST_P(ReadAheadLoopTest, RunsTheDump)
+{
+    checkLoopCase(GetParam(), true);
 }
 
 const LoopCase kLoopCases[] = {
@@ -199,20 +237,36 @@ const LoopCase kLoopCases[] = {
          return std::vector<Step>{{concat({record(seq, 1), record(seq, 2)})}, {record(seq, 3)},
                                   {doneMessage(seq, kPort, 0)}};
      })},
-     std::nullopt, 0, 1, {1, 2, 3}},
-    {"interrupted_once_is_dumped_again", {interrupted(9), clean({4, 5})}, std::nullopt, 0, 2, {4, 5}},
+     std::nullopt, 0, 1, {1, 2, 3}, 2},
+    {"long_reply_beyond_the_queue",
+     {steps([](std::uint32_t seq) {
+         std::vector<Step> datagrams;
+         for (std::uint8_t tag = 1; tag <= 12; ++tag)
+             datagrams.push_back({record(seq, tag)});
+         datagrams.push_back({doneMessage(seq, kPort, 0)});
+         return datagrams;
+     })},
+     std::nullopt, 0, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 12},
+    {"interrupted_once_is_dumped_again", {interrupted(9), clean({4, 5})}, std::nullopt, 0, 2, {4, 5}, 1},
     {"interrupted_four_times_then_clean", {interrupted(9), interrupted(9), interrupted(9), interrupted(9), clean({6})},
-     std::nullopt, 0, 5, {6}},
+     std::nullopt, 0, 5, {6}, 4},
     {"interrupted_every_time_is_busy", {interrupted(9)}, NetlinkFailure::Busy, EAGAIN,
-     static_cast<std::size_t>(kDumpAttempts), {9}},
+     static_cast<std::size_t>(kDumpAttempts), {9}, static_cast<std::size_t>(kDumpAttempts)},
     {"eintr_repeats_the_receive",
      {steps([](std::uint32_t seq) {
          return std::vector<Step>{{{}, EINTR}, {record(seq, 1)}, {{}, EINTR}, {doneMessage(seq, kPort, 0)}};
      })},
-     std::nullopt, 0, 1, {1}},
+     std::nullopt, 0, 1, {1}, 1},
     {"receive_failure",
      {steps([](std::uint32_t seq) { return std::vector<Step>{{record(seq, 1)}, {{}, ENOBUFS}}; })},
-     NetlinkFailure::Io, ENOBUFS, 1, {1}},
+     NetlinkFailure::Io, ENOBUFS, 1, {1}, 1},
+    {"stranger_in_the_middle_of_a_reply",
+     {steps([](std::uint32_t seq) {
+         Step stranger{concat({record(seq, 7), doneMessage(seq, kPort, 0)})};
+         stranger.sender = 4242;
+         return std::vector<Step>{{record(seq, 1)}, stranger, {record(seq, 2)}, {doneMessage(seq, kPort, 0)}};
+     })},
+     std::nullopt, 0, 1, {1, 2}, 3},
     {"truncated_datagram",
      {steps([](std::uint32_t seq) {
          Step step{record(seq, 1)};
@@ -263,6 +317,8 @@ const LoopCase kLoopCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Scripted, ReceiveLoopTest, ::testing::ValuesIn(kLoopCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripted, ReadAheadLoopTest, ::testing::ValuesIn(kLoopCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReceiveLoopTest, SendFailureEndsBeforeAnyReceive)
