@@ -3,7 +3,9 @@
  * that this program drains; after one warm-up round it prints each command's median wall time and
  * quartiles, its median CPU time (user + system, from wait4), its largest peak resident set, and
  * the ratios of its medians to the first command's.
- * Usage: spawn_time [--pipe] [--seed N] ROUNDS LABEL NAMESPACE PROGRAM [ARGS...] [:: LABEL ...] */
+ * A command whose PROGRAM is preceded by --one-cpu runs bound to one CPU, as on a machine with a
+ * single one (quistral-cli then reads its dumps without a second thread).
+ * Usage: spawn_time [--pipe] [--seed N] ROUNDS LABEL NAMESPACE [--one-cpu] PROGRAM [ARGS...] [:: LABEL ...] */
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <sched.h>
@@ -21,6 +23,7 @@
 struct command {
     const char* label;
     int netns;
+    int one_cpu;
     char** argv;
     double* times;
     double* cpu;
@@ -68,6 +71,20 @@ static double run_once(struct command* c, int devnull, int use_pipe, double* cpu
             _exit(127);
         }
         dup2(use_pipe ? fds[1] : devnull, STDOUT_FILENO);
+        if (c->one_cpu) {
+            cpu_set_t cpus;
+            if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
+                int cpu = 0;
+                while (!CPU_ISSET(cpu, &cpus))
+                    ++cpu;
+                CPU_ZERO(&cpus);
+                CPU_SET(cpu, &cpus);
+            }
+            if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
+                perror("sched_setaffinity");
+                _exit(127);
+            }
+        }
         execv(c->argv[0], c->argv);
         perror(c->argv[0]);
         _exit(127);
@@ -106,7 +123,7 @@ int main(int argc, char** argv)
         }
     }
     if (argc - first < 4) {
-        fprintf(stderr, "usage: %s [--pipe] [--seed N] ROUNDS LABEL NAMESPACE PROGRAM [ARGS...] [:: ...]\n", argv[0]);
+        fprintf(stderr, "usage: %s [--pipe] [--seed N] ROUNDS LABEL NAMESPACE [--one-cpu] PROGRAM [ARGS...] [:: ...]\n", argv[0]);
         return 2;
     }
     const int rounds = atoi(argv[first]);
@@ -127,8 +144,9 @@ int main(int argc, char** argv)
             perror(path);
             return 2;
         }
-        c->argv = &argv[i + 2];
-        int end = i + 2;
+        c->one_cpu = strcmp(argv[i + 2], "--one-cpu") == 0;
+        c->argv = &argv[i + 2 + c->one_cpu];
+        int end = i + 2 + c->one_cpu;
         while (end < argc && strcmp(argv[end], "::") != 0)
             ++end;
         if (end < argc)

@@ -35,17 +35,22 @@ for n in "${sizes[@]}"; do
             "bare C dump" "$ns" "$dump" :: \
             "quistral-cli -4" "$ns" "$quistral" --vendor-cache "$cache" -4 :: \
             "quistral-cli -4 -j" "$ns" "$quistral" --vendor-cache "$cache" -4 -j :: \
+            "quistral-cli -4, one CPU" "$ns" --one-cpu "$quistral" --vendor-cache "$cache" -4 :: \
+            "quistral-cli -4 -j, one CPU" "$ns" --one-cpu "$quistral" --vendor-cache "$cache" -4 -j :: \
             "ip -4 neigh show" "$ns" "$ip" -4 neigh show :: \
             "ip -4 -j neigh show" "$ns" "$ip" -4 -j neigh show | awk -v n="$n" -v sink="${sink:-/dev/null}" '
             { print }
             $1 == "bare" { d = $(NF - 7) }
-            $0 ~ /^quistral-cli -4 -j/ { qj = $(NF - 7); mj = $(NF - 1) }
-            $0 ~ /^quistral-cli -4 / && $0 !~ /-j/ { qt = $(NF - 7); mt = $(NF - 1) }
+            $0 ~ /^quistral-cli -4 -j, one CPU/ { oj = $(NF - 7) }
+            $0 ~ /^quistral-cli -4, one CPU/ { ot = $(NF - 7) }
+            $0 ~ /^quistral-cli -4 -j / { qj = $(NF - 7); mj = $(NF - 1) }
+            $0 ~ /^quistral-cli -4 / && $0 !~ /-j/ && $0 !~ /one CPU/ { qt = $(NF - 7); mt = $(NF - 1) }
             $0 ~ /^ip -4 neigh/ { it = $(NF - 7) }
             $0 ~ /^ip -4 -j/ { ij = $(NF - 7) }
             END {
                 printf "%s entries to %s: text %.2f x the dump, %.2f x ip (%d KB); JSON %.2f x the dump, %.2f x ip -j (%d KB)\n",
                        n, sink, qt / d, qt / it, mt, qj / d, qj / ij, mj
+                printf "bound to one CPU, so without the read-ahead thread: text %.2f x, JSON %.2f x the dump\n", ot / d, oj / d
                 printf "targets: at most 1.5 x the dump, at most 1.0 x ip; at 100000 entries at most 12 MB\n\n"
             }'
     done

@@ -98,24 +98,31 @@ void NeighbourRow::setLinkAddress(const platform::rtnl::MacAddress& address, con
 
 void NeighbourRow::setState(std::uint16_t state, bool router)
 {
-    states_ = platform::rtnl::neighbourStates(state);
-    const std::span<const std::string_view> names = states_.count == 0 ? std::span<const std::string_view>(kNone)
-                                                                        : states_.view();
-    std::size_t used = 0;
-    const auto add = [&](std::string_view text) {
-        std::memcpy(stateText_.data() + used, text.data(), text.size());
-        used += text.size();
-    };
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            add(",");
-        add(names[i]);
+    // Rows of a table mostly share their state: its names are made again only when it changes.
+    const unsigned key = static_cast<unsigned>(state) << 1 | (router ? 1u : 0u);
+    if (key != stateKey_) {
+        stateKey_ = key;
+        states_ = platform::rtnl::neighbourStates(state);
+        const std::span<const std::string_view> names = states_.count == 0 ? std::span<const std::string_view>(kNone)
+                                                                            : states_.view();
+        std::size_t used = 0;
+        const auto add = [&](std::string_view text) {
+            std::memcpy(stateText_.data() + used, text.data(), text.size());
+            used += text.size();
+        };
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0)
+                add(",");
+            add(names[i]);
+        }
+        if (router)
+            add(",router");
+        stateNames_ = names;
+        stateTextSize_ = used;
     }
-    if (router)
-        add(",router");
-    (*this)[State] = Value::ofList(names);
+    (*this)[State] = Value::ofList(stateNames_);
     (*this)[Router] = Value::ofFlag(router);
-    (*this)[StateText] = Value::ofPlain(std::string_view(stateText_.data(), used));
+    (*this)[StateText] = Value::ofPlain(std::string_view(stateText_.data(), stateTextSize_));
 }
 
 void NeighbourRow::setEntry(const platform::rtnl::Neighbour& neighbour, std::string_view dev, bool devPlain,

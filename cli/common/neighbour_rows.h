@@ -83,6 +83,10 @@ private:
     platform::rtnl::MacText mac_;
     platform::rtnl::StateNames states_;
     std::array<char, 96> stateText_;
+    // The state last set, as (state << 1 | router), and what it gave.
+    unsigned stateKey_ = ~0u;
+    std::span<const std::string_view> stateNames_;
+    std::size_t stateTextSize_ = 0;
 };
 
 }  // namespace cli

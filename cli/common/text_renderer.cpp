@@ -5,12 +5,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
+#include <utility>
 
 namespace cli {
 namespace {
 
 constexpr std::string_view kAbsent = "-";
 constexpr std::size_t kKeptChunk = 1 << 16;
+// The first length of a kept cell: its text's length shifted past these two bits.
+constexpr std::size_t kSameAsAbove = 1;
+constexpr std::size_t kWide = 2;
 
 // Lengths of kept cells and lines, seven bits a byte: nearly every one takes one byte.
 void appendLength(std::string& to, std::size_t length)
@@ -54,6 +59,7 @@ TextRenderer::TextRenderer(Schema schema, OutputBuffer& out)
     for (std::size_t i = 0; i < schema.size(); ++i) {
         if (inText(schema[i]) && schema[i].place == Place::Inline)
             inline_.push_back(i);
+        anyBelow_ = anyBelow_ || (inText(schema[i]) && schema[i].place == Place::Below);
     }
     firstInline_ = inline_.empty() ? schema.size() : inline_.front();
 }
@@ -105,12 +111,11 @@ void TextRenderer::measure(Row row)
 
 std::size_t TextRenderer::lastInline(Row row) const
 {
-    std::size_t last = schema_.size();
-    for (std::size_t i = 0; i < schema_.size(); ++i) {
-        if (inText(schema_[i]) && schema_[i].place == Place::Inline && row[i].present())
-            last = i;
+    for (std::size_t n = inline_.size(); n-- > 0;) {
+        if (row[inline_[n]].present())
+            return inline_[n];
     }
-    return last;
+    return schema_.size();
 }
 
 void TextRenderer::write(Row row)
@@ -152,6 +157,7 @@ void TextRenderer::writeAligned(Row row)
     if (kept_.empty() || kept_.back().size() >= kKeptChunk) {
         kept_.emplace_back();
         kept_.back().reserve(kKeptChunk + 4096);
+        above_.assign(inline_.size(), Above{});
     }
     std::string& to = kept_.back();
     const std::size_t last = lastInline(row);
@@ -169,13 +175,21 @@ void TextRenderer::writeAligned(Row row)
             seen_[column] = 1;
             widths_[column] = std::max(widths_[column], width);
         }
-        // No cell is empty ("-" stands for nothing), so an empty one is kept for "-". The width
-        // follows only where it is not the length.
+        // No cell is empty ("-" stands for nothing), so an empty one is kept for "-". A cell the
+        // same as the one above it in the chunk is kept as a mark alone; the width follows only
+        // where it is not the length.
         const std::string_view keptText = shownText == kAbsent ? std::string_view() : shownText;
+        Above& above = above_[n];
+        if (!keptText.empty() && above.length == keptText.size() && above.width == width
+            && std::string_view(to.data() + above.at, above.length) == keptText) {
+            appendLength(to, kSameAsAbove);
+            continue;
+        }
         const bool wide = width != shownText.size();
-        appendLength(to, keptText.size() << 1 | (wide ? 1 : 0));
+        appendLength(to, keptText.size() << 2 | (wide ? kWide : 0));
         if (wide)
             appendLength(to, width);
+        above = {to.size(), keptText.size(), width};
         to.append(keptText);
     }
     below_.clear();
@@ -199,6 +213,7 @@ void TextRenderer::finish()
     for (const std::string& chunk : kept_) {
         const char* at = chunk.data();
         const char* const end = at + chunk.size();
+        std::vector<std::pair<std::string_view, std::size_t>> above(inline_.size());
         while (at < end) {
             std::string& text = out_.text();
             const std::size_t cells = readLength(at);
@@ -206,10 +221,13 @@ void TextRenderer::finish()
             std::size_t pad = 0;
             for (std::size_t n = 0; n < cells; ++n) {
                 const std::size_t stored = readLength(at);
-                const std::size_t length = stored >> 1;
-                const std::size_t width = (stored & 1) != 0 ? readLength(at) : std::max<std::size_t>(length, 1);
-                const std::string_view shownText = length == 0 ? kAbsent : std::string_view(at, length);
-                at += length;
+                if ((stored & kSameAsAbove) == 0) {
+                    const std::size_t length = stored >> 2;
+                    const std::size_t width = (stored & kWide) != 0 ? readLength(at) : std::max<std::size_t>(length, 1);
+                    above[n] = {length == 0 ? kAbsent : std::string_view(at, length), width};
+                    at += length;
+                }
+                const auto [shownText, width] = above[n];
                 if (!shown(inline_[n]))
                     continue;
                 text.append(pad, ' ');
@@ -237,6 +255,8 @@ void TextRenderer::finish()
 
 void TextRenderer::writeBelow(Row row, std::string& text, std::size_t indent)
 {
+    if (!anyBelow_)
+        return;
     for (std::size_t i = 0; i < schema_.size(); ++i) {
         const Column& column = schema_[i];
         if (!inText(column) || column.place != Place::Below || !row[i].present())

@@ -40,10 +40,19 @@ private:
     std::size_t firstInline_;
     bool measured_ = false;
     std::vector<std::size_t> inline_;  // the inline columns that text shows, in order
+    bool anyBelow_ = false;
     // Kept rows, each: how many of the inline columns it holds (up to its last present one), each
-    // one's cell as its length and text, then the lines under it without their indent, as their
-    // length and text. In chunks, so that a large set never moves.
+    // one's cell as its length and text (or a mark: the same as the row above), then the lines
+    // under it without their indent, as their length and text. In chunks, so that a large set
+    // never moves.
     std::vector<std::string> kept_;
+    // Where each inline column's last kept text stands in the chunk being filled.
+    struct Above {
+        std::size_t at = 0;
+        std::size_t length = 0;
+        std::size_t width = 0;
+    };
+    std::vector<Above> above_;
     std::string below_;
 };
 

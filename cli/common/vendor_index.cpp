@@ -86,6 +86,22 @@ VendorIndex::Search VendorIndex::search(std::size_t first, std::size_t count, st
     return Search::Found;
 }
 
+void VendorIndex::prefetch(std::span<const std::uint64_t> addresses) const
+{
+    if (entries_ == nullptr)
+        return;
+    const std::size_t longer = std::size_t{header_.counts[0]} + header_.counts[1];
+    const std::size_t slots = header_.counts[2];
+    for (std::uint64_t address : addresses)
+        __builtin_prefetch(entries_ + (longer + slotOf(address >> 24, slots)) * sizeof(std::uint64_t));
+    for (std::uint64_t address : addresses) {
+        const std::uint64_t entry = entryAt(entries_, longer + slotOf(address >> 24, slots));
+        const std::uint64_t offset = entry & kOffsetMask;
+        if (entry != kEmptySlot && (entry >> kPrefixShift) == address >> 24 && offset < header_.nameBytes)
+            __builtin_prefetch(names_ + offset);
+    }
+}
+
 VendorIndex::Answer VendorIndex::find(std::uint64_t address) const
 {
     if (entries_ == nullptr)

@@ -87,6 +87,10 @@ public:
     // The name of the longest prefix of the 48-bit address (right-aligned) that the index holds;
     // Bad when an entry points outside the names or a table is out of order there.
     [[nodiscard]] Answer find(std::uint64_t address) const;
+    // Starts the loads that find() will wait for on each address (its 24-bit slot, then that
+    // slot's name), all of them before any is waited for, so that the misses of a batch overlap
+    // instead of following one another. A hint only: it reads the slots, never a name.
+    void prefetch(std::span<const std::uint64_t> addresses) const;
 
 private:
     [[nodiscard]] Answer nameAt(std::uint64_t entry) const;

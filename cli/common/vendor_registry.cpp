@@ -41,6 +41,11 @@ struct Lookup {
     VendorIndex::Answer answer;
 };
 
+struct Prefetch {
+    const VendorIndex* index;
+    std::span<const std::uint64_t> addresses;
+};
+
 struct Attach {
     VendorIndex* index;
     std::span<const std::uint8_t> bytes;
@@ -224,6 +229,29 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
     broken_ = true;
     problems_.push_back("vendor index: damaged");
     return {VendorStatus::NoData, {}};
+}
+
+void VendorRegistry::prefetch(std::span<const platform::rtnl::MacAddress> addresses)
+{
+    std::array<std::uint64_t, 64> values;
+    std::size_t count = 0;
+    for (const platform::rtnl::MacAddress& address : addresses.first(std::min(addresses.size(), values.size()))) {
+        if (address.size() == 6 && !address.multicast() && !address.locallyAdministered())
+            values[count++] = addressValue(address.bytes());
+    }
+    if (count == 0)
+        return;
+    open();
+    if (broken_ || !hasData_)
+        return;
+    Prefetch prefetch{&index_, {values.data(), count}};
+    // A file cut short under us shows at the lookup that follows; here it only ends the hint.
+    (void)guard_->run(
+        [](void* context) {
+            auto& p = *static_cast<Prefetch*>(context);
+            p.index->prefetch(p.addresses);
+        },
+        &prefetch);
 }
 
 VendorAnswer VendorRegistry::lookup(const platform::rtnl::MacAddress& address)

@@ -60,6 +60,9 @@ public:
     // no file.
     [[nodiscard]] NameView lookupName(const platform::rtnl::MacAddress& address);
     [[nodiscard]] VendorAnswer lookup(const platform::rtnl::MacAddress& address);
+    // Warms the index for the lookups of a batch that follow (VendorIndex::prefetch): a long
+    // table looks up one vendor a row, each otherwise two cache misses that wait in turn.
+    void prefetch(std::span<const platform::rtnl::MacAddress> addresses);
 
     // "oui.csv: No such file or directory" for each file that could not be read, once the index
     // has been opened; also the index's own failure when it changed while in use.

@@ -6,6 +6,8 @@
 #include "cli/common/neighbour_rows.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -65,6 +67,7 @@ public:
     // stands, as with `ip`, and the tool says so.
     void restart() override
     {
+        batched_ = 0;
         if (!out_.written()) {
             renderer_.takeBack();
             return;
@@ -77,6 +80,33 @@ public:
     {
         if (ignoring_)
             return;
+        batch_[batched_++] = neighbour;
+        if (batched_ == batch_.size())
+            writeBatch();
+    }
+
+    // The rows still batched when the dump ends.
+    void finish() { writeBatch(); }
+
+    [[nodiscard]] bool inconsistent() const { return inconsistent_; }
+
+private:
+    // The rows go to the renderer a batch at a time, so that their vendor lookups start together.
+    void writeBatch()
+    {
+        if (vendors_ != nullptr) {
+            std::array<platform::rtnl::MacAddress, kBatch> macs;
+            for (std::size_t i = 0; i < batched_; ++i)
+                macs[i] = batch_[i].linkAddress;
+            vendors_->prefetch(std::span(macs).first(batched_));
+        }
+        for (std::size_t i = 0; i < batched_; ++i)
+            write(batch_[i]);
+        batched_ = 0;
+    }
+
+    void write(const Neighbour& neighbour)
+    {
         const bool hasMac = neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
         const cli::VendorRegistry::NameView vendor
             = vendors_ != nullptr && hasMac ? vendors_->lookupName(neighbour.linkAddress)
@@ -87,14 +117,14 @@ public:
         renderer_.writeAligned(row_.row());
     }
 
-    [[nodiscard]] bool inconsistent() const { return inconsistent_; }
-
-private:
+    static constexpr std::size_t kBatch = 32;
     DevNames& devs_;
     cli::VendorRegistry* vendors_;
     cli::RowRenderer& renderer_;
     cli::OutputBuffer& out_;
     cli::NeighbourRow row_;
+    std::array<Neighbour, kBatch> batch_;
+    std::size_t batched_ = 0;
     bool ignoring_ = false;
     bool inconsistent_ = false;
 };
@@ -113,6 +143,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
     if (std::optional<NetlinkError> error = socket.dumpNeighbours(static_cast<std::uint8_t>(family), writer,
                                                                              platform::rtnl::RouteSocket::ReadAhead::Yes))
         return error;
+    writer.finish();
     renderer->finish();
     if (writer.inconsistent())
         std::fputs("quistral-cli: warning: the table changed while it was read; rows may be missing or repeated\n",

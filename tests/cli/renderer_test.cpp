@@ -55,8 +55,9 @@ Rows sample()
 }
 
 // measure: every row measured before the first is written; aligned: every row handed over as one
-// of an aligned set, after a first set that was handed over and taken back.
-std::string render(cli::Format format, bool measure, bool aligned = false)
+// of an aligned set, after a first set that was handed over and taken back; each row written
+// twice in a row with twice.
+std::string render(cli::Format format, bool measure, bool aligned = false, bool twice = false)
 {
     const Rows r = sample();
     cli::OutputBuffer out(nullptr);
@@ -77,10 +78,12 @@ std::string render(cli::Format format, bool measure, bool aligned = false)
             renderer->takeBack();
         }
         for (const auto& row : r.rows) {
-            if (aligned)
-                renderer->writeAligned(row);
-            else
-                renderer->write(row);
+            for (int n = twice ? 2 : 1; n > 0; --n) {
+                if (aligned)
+                    renderer->writeAligned(row);
+                else
+                    renderer->write(row);
+            }
         }
         renderer->finish();
         text = out.text();
@@ -107,8 +110,11 @@ TEST(RendererTest, TextAlignsOnMeasuredRowsAndEscapesUntrustedCells)
 
 TEST(RendererTest, AnAlignedSetReadsAsRowsMeasuredFirst)
 {
-    for (const cli::Format format : {cli::Format::Text, cli::Format::Json, cli::Format::JsonLines, cli::Format::Csv})
+    for (const cli::Format format : {cli::Format::Text, cli::Format::Json, cli::Format::JsonLines, cli::Format::Csv}) {
         EXPECT_EQ(render(format, false, true), render(format, true)) << static_cast<int>(format);
+        // Every cell the same as the one above it.
+        EXPECT_EQ(render(format, false, true, true), render(format, true, false, true)) << static_cast<int>(format);
+    }
 }
 
 TEST(RendererTest, TextWithoutMeasuringWidensAsItGoes)
