@@ -72,14 +72,10 @@ static double run_once(struct command* c, int devnull, int use_pipe, double* cpu
         }
         dup2(use_pipe ? fds[1] : devnull, STDOUT_FILENO);
         if (c->one_cpu) {
+            /* The CPU the child is on already, so that binding moves nothing. */
             cpu_set_t cpus;
-            if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) {
-                int cpu = 0;
-                while (!CPU_ISSET(cpu, &cpus))
-                    ++cpu;
-                CPU_ZERO(&cpus);
-                CPU_SET(cpu, &cpus);
-            }
+            CPU_ZERO(&cpus);
+            CPU_SET(sched_getcpu(), &cpus);
             if (sched_setaffinity(0, sizeof cpus, &cpus) != 0) {
                 perror("sched_setaffinity");
                 _exit(127);

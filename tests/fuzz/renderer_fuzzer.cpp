@@ -1,7 +1,7 @@
 // Fuzzes the text and JSON renderers over arbitrary rows: the JSON must parse (json-c, a parser
 // of its own) back to the same values, untrusted text made valid UTF-8; the text must hold no
-// C0 control but its line ends, no C1 or bidirectional control and no invalid UTF-8; and CSV must
-// keep to RFC 4180's quoting.
+// C0 control but its line ends, no C1 or bidirectional control and no invalid UTF-8, and read
+// the same when its rows were kept as an aligned set; and CSV must keep to RFC 4180's quoting.
 #include "cli/common/output_buffer.h"
 #include "cli/common/renderer.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -99,18 +99,23 @@ Rows readRows(std::string_view data)
     return r;
 }
 
-std::string render(cli::Format format, const Rows& r)
+// aligned: the rows handed over as an aligned set, which text keeps until finish().
+std::string render(cli::Format format, const Rows& r, bool aligned = false)
 {
     cli::OutputBuffer out(nullptr);
     std::string text;
     {
         const auto renderer = cli::makeRenderer(format, kColumns, out);
-        if (renderer->wantsMeasure()) {
+        if (renderer->wantsMeasure() && !aligned) {
             for (const auto& row : r.rows)
                 renderer->measure(row);
         }
-        for (const auto& row : r.rows)
-            renderer->write(row);
+        for (const auto& row : r.rows) {
+            if (aligned)
+                renderer->writeAligned(row);
+            else
+                renderer->write(row);
+        }
         renderer->finish();
         text = out.text();
         out.discardPending();
@@ -249,7 +254,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const Rows rows = readRows(std::string_view(reinterpret_cast<const char*>(data), size));
     checkJson(render(cli::Format::Json, rows), rows);
-    checkText(render(cli::Format::Text, rows));
+    const std::string text = render(cli::Format::Text, rows);
+    checkText(text);
+    // Kept as cells and written at the end, the same rows read the same.
+    QN_FUZZ_CHECK(render(cli::Format::Text, rows, true) == text);
     checkCsv(render(cli::Format::Csv, rows), rows.rows.size());
     return 0;
 }
