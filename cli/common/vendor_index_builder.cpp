@@ -30,14 +30,15 @@ bool isPlain(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
 }
 
-// Makes each missing folder of path, the last with mode.
+// Makes each missing folder of path with mode: a user's cache folder that is not there yet (even
+// ~/.cache itself) is made for that user alone, as the XDG base directories ask.
 int makeFolders(const std::string& path, unsigned mode)
 {
     for (std::size_t at = 1; at <= path.size(); ++at) {
         if (at != path.size() && path[at] != '/')
             continue;
         const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), at == path.size() ? mode : 0755) != 0 && errno != EEXIST)
+        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
             return errno;
     }
     return 0;

@@ -245,6 +245,23 @@ TEST(VendorIndexKeepingTest, ChangedFileMakesTheIndexAnew)
     EXPECT_EQ(files, 1u);
 }
 
+// A cache folder that is not there yet is made for its user alone, every missing parent too.
+TEST(VendorIndexKeepingTest, MissingCacheFoldersAreTheUsersAlone)
+{
+    TempDir dir;
+    writeMaL(dir, "MA-L,F4BD9E,Some Name,x\n");
+    const std::string cache = dir.file("home/.cache/quistral-nembrin");
+    const ::mode_t mask = ::umask(022);
+    EXPECT_EQ(VendorRegistry(dir.path(), cache).lookup(*MacAddress::parse("f4:bd:9e:01:02:03")).name, "Some Name");
+    ::umask(mask);
+    ASSERT_TRUE(std::filesystem::exists(cli::vendorIndexPath(cache, dir.path())));
+    for (const std::string& folder : {dir.file("home"), dir.file("home/.cache"), cache}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(folder.c_str(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+    }
+}
+
 // Damage of each kind to the kept index; each run must answer right and keep a sound index again.
 struct Damage {
     const char* name;
