@@ -59,12 +59,21 @@ std::optional<NetlinkError> ReadAheadTransport::send(std::span<const std::uint8_
     return inner_.send(message);
 }
 
+bool ReadAheadTransport::waitForQueued()
+{
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return !queue_.empty() || !reading_; });
+    return !queue_.empty();
+}
+
 Datagram ReadAheadTransport::peek()
 {
+    // A reader that stopped at what it took for the reply's end leaves any more to the socket.
+    if (ahead_ && !waitForQueued())
+        stopReader();
     if (!ahead_)
         return inner_.peek();
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return !queue_.empty(); });
+    std::lock_guard lock(mutex_);
     Datagram next = queue_.front().datagram;
     if (next.size > 0)
         next.size = static_cast<long>(queue_.front().bytes.size());
@@ -73,6 +82,8 @@ Datagram ReadAheadTransport::peek()
 
 Datagram ReadAheadTransport::receive(std::span<std::uint8_t> buffer)
 {
+    if (ahead_ && !waitForQueued())
+        stopReader();
     if (!ahead_) {
         const Datagram datagram = inner_.receive(buffer);
         if (datagram.size > 0 && !datagram.truncated && datagram.senderPort == 0
@@ -82,8 +93,7 @@ Datagram ReadAheadTransport::receive(std::span<std::uint8_t> buffer)
     }
     Received received;
     {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return !queue_.empty(); });
+        std::lock_guard lock(mutex_);
         received = std::move(queue_.front());
         queue_.pop_front();
     }
@@ -114,7 +124,9 @@ void ReadAheadTransport::startReader()
         reading_ = true;
         reader_ = std::thread([this] {
             readRest();
+            std::lock_guard lock(mutex_);
             reading_ = false;
+            changed_.notify_all();
         });
         ahead_ = true;
     } catch (const std::system_error&) {

@@ -55,6 +55,8 @@ private:
     };
     void startReader();
     void stopReader();
+    // Waits for the reader's next datagram; false when it stopped without one.
+    [[nodiscard]] bool waitForQueued();
     void readRest();
 
     Transport& inner_;

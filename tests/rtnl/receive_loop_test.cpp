@@ -260,6 +260,14 @@ const LoopCase kLoopCases[] = {
     {"receive_failure",
      {steps([](std::uint32_t seq) { return std::vector<Step>{{record(seq, 1)}, {{}, ENOBUFS}}; })},
      NetlinkFailure::Io, ENOBUFS, 1, {1}, 1},
+    // An acknowledgement ends a get but is nothing in a dump: a reader that stopped at it leaves
+    // the rest to the socket.
+    {"acknowledgement_inside_a_dump",
+     {steps([](std::uint32_t seq) {
+         return std::vector<Step>{{record(seq, 1)}, {errorMessage(seq, kPort, 0)}, {record(seq, 2)},
+                                  {doneMessage(seq, kPort, 0)}};
+     })},
+     std::nullopt, 0, 1, {1, 2}, 2},
     {"stranger_in_the_middle_of_a_reply",
      {steps([](std::uint32_t seq) {
          Step stranger{concat({record(seq, 7), doneMessage(seq, kPort, 0)})};
