@@ -35,6 +35,13 @@ bool isAscii(std::string_view text)
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+OutputBuffer::OutputBuffer(std::FILE* stream) : stream_(stream)
+{
+    // Room for a flush's worth and the row that passes it, once: growing by doubling would copy
+    // it five times and touch twice the pages. Pages are only taken as they are written.
+    text_.reserve(kFlushSize + 4096);
+}
+
 OutputBuffer::~OutputBuffer()
 {
     (void)flush();

@@ -9,7 +9,7 @@ namespace cli {
 
 class OutputBuffer {
 public:
-    explicit OutputBuffer(std::FILE* stream = stdout) : stream_(stream) {}
+    explicit OutputBuffer(std::FILE* stream = stdout);
     ~OutputBuffer();
     OutputBuffer(const OutputBuffer&) = delete;
     OutputBuffer& operator=(const OutputBuffer&) = delete;
