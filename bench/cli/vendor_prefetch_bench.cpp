@@ -1,8 +1,8 @@
-// What the table path's batched prefetch of vendor lookups buys: 100 000 lookups of MACs spread
-// over every MA-L assignment, in blocks of 400 (one dump datagram's rows), each block after a sweep
-// through 64 MiB that leaves the index out of the caches, as the kernel's walk of a long table
-// does. One by one (the plain lookup) against batches of 32 prefetched first, in a fresh random
-// order each round; only the lookups are timed.
+// What the table path's batched prefetch of vendor lookups buys, for tables of 10, 1 000 and
+// 100 000 neighbours: lookups of MACs spread over every MA-L assignment, in blocks of 400 (one dump
+// datagram's rows), each block after a sweep through 64 MiB that leaves the index out of the
+// caches, as the kernel's walk of the table does. One by one (the plain lookup) against batches of
+// 32 prefetched first, in a fresh random order each round; only the lookups are timed.
 // Run by hand: qn_bench_cli_vendor_prefetch [rounds] [ieee-data folder]
 #include "cli/common/vendor_registry.h"
 
@@ -86,32 +86,37 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no MA-L assignment in %s/oui.csv\n", folder.c_str());
         return 1;
     }
-    char cache[] = "/tmp/qn-bench-prefetch-XXXXXX";
-    if (::mkdtemp(cache) == nullptr) {
+    // The index is built into a folder of the run's own, under TMPDIR when it is set.
+    std::string cache = (std::filesystem::temp_directory_path() / "qn-bench-prefetch-XXXXXX").string();
+    if (::mkdtemp(cache.data()) == nullptr) {
         std::perror("mkdtemp");
         return 1;
     }
     std::vector<unsigned char> sweep(64u << 20, 1);
-    std::vector<double> plain;
-    std::vector<double> prefetched;
     std::size_t named = 0;
+    std::printf("lookups of MACs spread over every MA-L assignment, in blocks of %zu after a cache sweep\n", kBlock);
+    std::printf("%10s %8s %18s %18s %8s\n", "table", "rounds", "one by one ns", "prefetched ns", "ratio");
     {
         cli::VendorRegistry registry(folder, cache);
         std::mt19937 order(std::random_device{}());
         (void)lookUp(registry, macs, true, sweep, named);  // warm-up: builds and maps the index
-        for (int round = 0; round < rounds; ++round) {
-            const bool prefetchFirst = order() % 2 == 0;
-            for (const bool prefetch : {prefetchFirst, !prefetchFirst})
-                (prefetch ? prefetched : plain).push_back(lookUp(registry, macs, prefetch, sweep, named));
+        for (const std::size_t size : {std::size_t{10}, std::size_t{1000}, kLookups}) {
+            const std::vector<platform::MacAddress> table(macs.begin(), macs.begin() + static_cast<long>(std::min(size, macs.size())));
+            // Small tables are timed over more rounds: each is over in microseconds.
+            const int times = size >= kLookups ? rounds : rounds * 10;
+            std::vector<double> plain;
+            std::vector<double> prefetched;
+            for (int round = 0; round < times; ++round) {
+                const bool prefetchFirst = order() % 2 == 0;
+                for (const bool prefetch : {prefetchFirst, !prefetchFirst})
+                    (prefetch ? prefetched : plain).push_back(lookUp(registry, table, prefetch, sweep, named));
+            }
+            const double each = 1e6 / static_cast<double>(table.size());
+            std::printf("%10zu %8d %18.1f %18.1f %8.2f\n", table.size(), times, median(plain) * each,
+                        median(prefetched) * each, median(prefetched) / median(plain));
         }
     }
     std::filesystem::remove_all(cache);
-    std::printf("%zu lookups in blocks of %zu after a cache sweep, %d rounds (%zu name bytes)\n", macs.size(), kBlock,
-                rounds, named);
-    std::printf("%-44s %10s %10s\n", "", "median ms", "ns each");
-    std::printf("%-44s %10.3f %10.1f\n", "one by one (lookupName)", median(plain), median(plain) * 1e6 / macs.size());
-    std::printf("%-44s %10.3f %10.1f\n", "batches of 32, prefetched first", median(prefetched),
-                median(prefetched) * 1e6 / macs.size());
-    std::printf("\nprefetched / one by one %.2f\n", median(prefetched) / median(plain));
+    std::printf("(%zu name bytes read)\n", named);
     return 0;
 }

@@ -8,17 +8,6 @@
 namespace cli {
 namespace {
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Groups of 1 to maxDigits hex digits split by separator; each group's value in out.
 template <std::size_t N>
 bool readGroups(std::string_view text, char separator, std::size_t maxDigits, std::array<unsigned, N>& out)
@@ -35,7 +24,7 @@ bool readGroups(std::string_view text, char separator, std::size_t maxDigits, st
             value = 0;
             continue;
         }
-        const int v = hexValue(c);
+        const int v = platform::hexDigitValue(c);
         if (v < 0 || ++digits > maxDigits)
             return false;
         value = value * 16 + static_cast<unsigned>(v);
@@ -60,8 +49,8 @@ std::optional<MacInput> parseMacInput(std::string_view text)
         if (text.size() != 12)
             return std::nullopt;
         for (std::size_t i = 0; i < 12; i += 2) {
-            const int high = hexValue(text[i]);
-            const int low = hexValue(text[i + 1]);
+            const int high = platform::hexDigitValue(text[i]);
+            const int low = platform::hexDigitValue(text[i + 1]);
             if (high < 0 || low < 0)
                 return std::nullopt;
             bytes[i / 2] = static_cast<std::uint8_t>(high * 16 + low);

@@ -35,6 +35,21 @@ bool sameSources(const std::array<IndexSource, 4>& a, const std::array<IndexSour
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
+// What an address that the index has no say about is; nothing for one it must be looked up in.
+std::optional<VendorStatus> statusWithoutIndex(const platform::rtnl::MacAddress& address)
+{
+    if (address.size() != 6 || address.allZero())
+        return VendorStatus::NotApplicable;
+    // A group address may have the local bit set too (33:33:... for IPv6): it is a group first.
+    if (address.broadcast())
+        return VendorStatus::Broadcast;
+    if (address.multicast())
+        return VendorStatus::Multicast;
+    if (address.locallyAdministered())
+        return VendorStatus::LocallyAdministered;
+    return std::nullopt;
+}
+
 struct Lookup {
     const VendorIndex* index;
     std::uint64_t address;
@@ -202,15 +217,8 @@ VendorIndex::Answer VendorRegistry::find(std::uint64_t address)
 
 VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAddress& address)
 {
-    if (address.size() != 6 || address.allZero())
-        return {VendorStatus::NotApplicable, {}};
-    // A group address may have the local bit set too (33:33:... for IPv6): it is a group first.
-    if (address.broadcast())
-        return {VendorStatus::Broadcast, {}};
-    if (address.multicast())
-        return {VendorStatus::Multicast, {}};
-    if (address.locallyAdministered())
-        return {VendorStatus::LocallyAdministered, {}};
+    if (const std::optional<VendorStatus> status = statusWithoutIndex(address))
+        return {*status, {}};
     open();
     if (broken_ || !hasData_)
         return {VendorStatus::NoData, {}};
@@ -236,7 +244,7 @@ void VendorRegistry::prefetch(std::span<const platform::rtnl::MacAddress> addres
     std::array<std::uint64_t, 64> values;
     std::size_t count = 0;
     for (const platform::rtnl::MacAddress& address : addresses.first(std::min(addresses.size(), values.size()))) {
-        if (address.size() == 6 && !address.multicast() && !address.locallyAdministered())
+        if (!statusWithoutIndex(address))
             values[count++] = addressValue(address.bytes());
     }
     if (count == 0)

@@ -8,7 +8,9 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-int hexValue(char c)
+}  // namespace
+
+int hexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -18,8 +20,6 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-}  // namespace
 
 MacAddress::MacAddress(std::span<const std::uint8_t> bytes)
     : length_(std::min(bytes.size(), kMaxLinkAddressLength))
@@ -36,13 +36,13 @@ std::optional<MacAddress> MacAddress::parse(std::string_view text)
         if (count == kMaxLinkAddressLength)
             return std::nullopt;
         // One or two hex digits per byte, as iproute2 reads them.
-        const int high = hexValue(text[at]);
+        const int high = hexDigitValue(text[at]);
         if (high < 0)
             return std::nullopt;
         int value = high;
         ++at;
         if (at < text.size() && text[at] != ':') {
-            const int low = hexValue(text[at]);
+            const int low = hexDigitValue(text[at]);
             if (low < 0)
                 return std::nullopt;
             value = value * 16 + low;

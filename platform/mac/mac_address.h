@@ -16,6 +16,9 @@ inline constexpr std::size_t kMaxLinkAddressLength = 32;
 // Room for the colon text of the longest address.
 using MacText = std::array<char, 3 * kMaxLinkAddressLength>;
 
+// The value of one hex digit, either case; -1 for any other character.
+[[nodiscard]] int hexDigitValue(char c);
+
 class MacAddress {
 public:
     MacAddress() = default;

@@ -1,6 +1,8 @@
 // Byte-level builder of netlink messages for tests.
 #include "tests/rtnl/netlink_bytes.h"
 
+#include "platform/mac/mac_address.h"
+
 #include <cstdlib>
 
 namespace qntest {
@@ -132,15 +134,7 @@ ByteVector errorMessage(std::uint32_t sequence, std::uint32_t portId, int error,
 
 ByteVector fromHex(std::string_view hex)
 {
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    const auto digit = platform::hexDigitValue;
     ByteVector out;
     if (hex.size() % 2 != 0)
         std::abort();
