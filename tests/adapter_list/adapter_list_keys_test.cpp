@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 class tst_AdapterListKeys : public QObject {
     Q_OBJECT
 
@@ -16,13 +18,7 @@ private slots:
     void initTestCase() { qntest::pinFontAndLocale(); }
     void cleanup() { QN_VERIFY_NO_LEFTOVER_WINDOWS(); }
 
-    void endsWhereTheSystemEnds_data()
-    {
-        QTest::addColumn<int>("index");
-        const auto& sequences = qntest::nembrinKeySequences().sequences;
-        for (std::size_t i = 0; i < sequences.size(); ++i)
-            QTest::addRow("%s", sequences[i].name) << int(i);
-    }
+    void endsWhereTheSystemEnds_data() { qntest::addKeySequenceRows(qntest::nembrinKeySequences()); }
 
     void endsWhereTheSystemEnds()
     {
@@ -34,19 +30,10 @@ private slots:
         module.adapters = {qntest::FakeIpHelper::adapter({0x02, 0x4E, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00})};
         CWinApp app;
         CAdapterListDlg dlg;
-        app.m_pMainWnd = &dlg;
-        QVERIFY(dlg.Create());
-        QWidget* w = qntest::widgetOf(dlg);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        for (qntest::Key key : sequence.keys)
-            qntest::pressKey(dlg, key);
-        const qntest::KeyOutcome outcome = qntest::keyOutcome(dlg, table);
-        if (dlg.GetSafeHwnd())
-            dlg.DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        QCOMPARE(outcome.result, sequence.result);
-        QCOMPARE(outcome.focused, sequence.focused);
+        const std::optional<qntest::KeyOutcome> outcome = qntest::playOnMainDialog(app, dlg, table, sequence);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->result, sequence.result);
+        QCOMPARE(outcome->focused, sequence.focused);
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 class tst_RemoteLookupKeys : public QObject {
     Q_OBJECT
@@ -19,13 +20,7 @@ private slots:
     void initTestCase() { qntest::pinFontAndLocale(); }
     void cleanup() { QN_VERIFY_NO_LEFTOVER_WINDOWS(); }
 
-    void endsWhereTheSystemEnds_data()
-    {
-        QTest::addColumn<int>("index");
-        const auto& sequences = qntest::quistralKeySequences().sequences;
-        for (std::size_t i = 0; i < sequences.size(); ++i)
-            QTest::addRow("%s", sequences[i].name) << int(i);
-    }
+    void endsWhereTheSystemEnds_data() { qntest::addKeySequenceRows(qntest::quistralKeySequences()); }
 
     void endsWhereTheSystemEnds()
     {
@@ -38,21 +33,12 @@ private slots:
         qntest::FakeIpHelper module;
         CWinApp app;
         CRemoteLookupDlg dlg;
-        app.m_pMainWnd = &dlg;
-        QVERIFY(dlg.Create());
-        QWidget* w = qntest::widgetOf(dlg);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        for (qntest::Key key : sequence.keys)
-            qntest::pressKey(dlg, key);
-        const qntest::KeyOutcome outcome = qntest::keyOutcome(dlg, table);
-        if (dlg.GetSafeHwnd())
-            dlg.DestroyWindow();
-        app.m_pMainWnd = nullptr;
-        QCOMPARE(outcome.result, sequence.result);
-        QCOMPARE(outcome.focused, sequence.focused);
-        QCOMPARE(outcome.checked, sequence.checked);
-        QCOMPARE(outcome.enabled, sequence.enabled);
+        const std::optional<qntest::KeyOutcome> outcome = qntest::playOnMainDialog(app, dlg, table, sequence);
+        QVERIFY(outcome);
+        QCOMPARE(outcome->result, sequence.result);
+        QCOMPARE(outcome->focused, sequence.focused);
+        QCOMPARE(outcome->checked, sequence.checked);
+        QCOMPARE(outcome->enabled, sequence.enabled);
     }
 };
 

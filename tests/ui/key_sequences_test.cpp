@@ -13,13 +13,7 @@ private slots:
     void initTestCase() { qntest::pinFontAndLocale(); }
     void cleanup() { QN_VERIFY_NO_LEFTOVER_WINDOWS(); }
 
-    void endsWhereTheSystemEnds_data()
-    {
-        QTest::addColumn<int>("index");
-        const auto& sequences = qntest::testDialogKeySequences().sequences;
-        for (std::size_t i = 0; i < sequences.size(); ++i)
-            QTest::addRow("%s", sequences[i].name) << int(i);
-    }
+    void endsWhereTheSystemEnds_data() { qntest::addKeySequenceRows(qntest::testDialogKeySequences()); }
 
     void endsWhereTheSystemEnds()
     {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class NembrinKeySequence : public ::testing::TestWithParam<qntest::KeySequence> {};
@@ -18,18 +20,12 @@ TEST_P(NembrinKeySequence, EndsWhereTheTableSays)
     qntest::RecordingPresenter boxes;
     CWinApp app;
     CAdapterListDlg dlg;
-    app.m_pMainWnd = &dlg;
-    ASSERT_TRUE(dlg.Create());
-    qntest::pump();
-    for (qntest::Key key : sequence.keys)
-        qntest::pressKey(key);
-    const qntest::KeyOutcome outcome = qntest::keyOutcome(dlg, table);
-    dlg.DestroyWindow();
-    app.m_pMainWnd = nullptr;
-    EXPECT_EQ(outcome.result, sequence.result);
-    EXPECT_EQ(outcome.focused, sequence.focused);
-    EXPECT_EQ(outcome.checked, sequence.checked);
-    EXPECT_EQ(outcome.enabled, sequence.enabled);
+    const std::optional<qntest::KeyOutcome> outcome = qntest::playOnMainDialog(app, dlg, table, sequence);
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->result, sequence.result);
+    EXPECT_EQ(outcome->focused, sequence.focused);
+    EXPECT_EQ(outcome->checked, sequence.checked);
+    EXPECT_EQ(outcome->enabled, sequence.enabled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Nembrin, NembrinKeySequence,

@@ -3,6 +3,8 @@
 
 #include "tests/support/ui/ui_support.h"
 
+#include <QTest>
+
 namespace qntest {
 
 void pressKey(const CWnd& dlg, Key key)
@@ -29,17 +31,30 @@ void pressKey(const CWnd& dlg, Key key)
     }
 }
 
-KeyOutcome keyOutcome(const CDialog& dlg, const KeySequenceTable& table)
+void addKeySequenceRows(const KeySequenceTable& table)
 {
-    KeyOutcome outcome{0, 0, 0, dlg.ModalResult()};
-    if (outcome.result == -1)
-        outcome.focused = focusedControlId(dlg);
-    for (int id : table.radios)
-        if (!outcome.checked && dlg.IsDlgButtonChecked(id) == BST_CHECKED)
-            outcome.checked = id;
-    for (int id : table.inputs)
-        if (CWnd* input = dlg.GetDlgItem(id); !outcome.enabled && input && input->IsWindowEnabled())
-            outcome.enabled = id;
+    QTest::addColumn<int>("index");
+    for (std::size_t i = 0; i < table.sequences.size(); ++i)
+        QTest::addRow("%s", table.sequences[i].name) << int(i);
+}
+
+std::optional<KeyOutcome> playOnMainDialog(CWinApp& app, CDialog& dlg, const KeySequenceTable& table,
+                                           const KeySequence& sequence)
+{
+    app.m_pMainWnd = &dlg;
+    std::optional<KeyOutcome> outcome;
+    if (dlg.Create()) {
+        QWidget* w = widgetOf(dlg);
+        w->activateWindow();
+        if (QTest::qWaitForWindowActive(w)) {
+            for (Key key : sequence.keys)
+                pressKey(dlg, key);
+            outcome = keyOutcome(dlg, table);
+        }
+    }
+    if (dlg.GetSafeHwnd())
+        dlg.DestroyWindow();
+    app.m_pMainWnd = nullptr;
     return outcome;
 }
 

@@ -72,7 +72,7 @@ QString saveScreenshot(const CWnd& wnd, const QString& name);
 void pressKey(const CWnd& dlg, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // Types each character into whatever has the focus at that moment (fields move the focus on).
 void typeText(const CWnd& dlg, const QString& text);
-int focusedControlId(const CWnd& dlg);  // 0 when no control of the dialog has the focus
+int focusedControlId(const CWnd& dlg);  // 0 when no control of the dialog has the focus (key_outcome.h)
 
 // Pins what dialog geometry and texts depend on: the C locale and DejaVu Sans as the desktop font.
 void pinFontAndLocale();

@@ -123,17 +123,19 @@ void focusByDialogManager(const CWnd& dlg, int id)
     pump();
 }
 
-KeyOutcome keyOutcome(const CDialog& dlg, const KeySequenceTable& table)
+std::optional<KeyOutcome> playOnMainDialog(CWinApp& app, CDialog& dlg, const KeySequenceTable& table,
+                                           const KeySequence& sequence)
 {
-    KeyOutcome outcome{0, 0, 0, dlg.ModalResult()};
-    if (outcome.result == -1)
-        outcome.focused = focusedControlId(dlg);
-    for (int id : table.radios)
-        if (!outcome.checked && dlg.IsDlgButtonChecked(id) == BST_CHECKED)
-            outcome.checked = id;
-    for (int id : table.inputs)
-        if (CWnd* input = dlg.GetDlgItem(id); !outcome.enabled && input && input->IsWindowEnabled())
-            outcome.enabled = id;
+    app.m_pMainWnd = &dlg;
+    std::optional<KeyOutcome> outcome;
+    if (dlg.Create()) {
+        pump();
+        for (Key key : sequence.keys)
+            pressKey(key);
+        outcome = keyOutcome(dlg, table);
+        dlg.DestroyWindow();
+    }
+    app.m_pMainWnd = nullptr;
     return outcome;
 }
 

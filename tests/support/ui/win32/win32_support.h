@@ -3,9 +3,10 @@
 #pragma once
 
 #include "platform/ui/afx.h"
-#include "tests/support/ui/key_sequences.h"
+#include "tests/support/ui/key_outcome.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,12 +61,12 @@ std::string controlText(const CWnd& dlg, int id);
 
 // Moves the focus as the dialog manager does for Tab (WM_NEXTDLGCTL), default button included.
 void focusByDialogManager(const CWnd& dlg, int id);
-// Plays a table's key and reads back the state a table's sequence ends in.
+// Plays a table's key.
 void pressKey(Key key);
-struct KeyOutcome {
-    int focused, checked, enabled, result;
-};
-KeyOutcome keyOutcome(const CDialog& dlg, const KeySequenceTable& table);
+// Creates dlg as app's main window, plays sequence on it and reads back where it ended, then
+// destroys it again; nothing when it could not be created.
+std::optional<KeyOutcome> playOnMainDialog(CWinApp& app, CDialog& dlg, const KeySequenceTable& table,
+                                           const KeySequence& sequence);
 
 // Runs the action once from inside the next message loop (a modal dialog's or box's), then
 // returns control to it.
