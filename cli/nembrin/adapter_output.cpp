@@ -9,15 +9,9 @@ void writeAdapters(const std::vector<Adapter>& adapters, cli::Format format, cli
 {
     const std::unique_ptr<cli::RowRenderer> renderer = cli::makeRenderer(format, adapterSchema(), out);
     AdapterRow row;
-    if (renderer->wantsMeasure()) {
-        for (const Adapter& adapter : adapters) {
-            row.set(adapter);
-            renderer->measure(row.row());
-        }
-    }
     for (const Adapter& adapter : adapters) {
         row.set(adapter);
-        renderer->write(row.row());
+        renderer->writeAligned(row.row());
     }
     renderer->finish();
 }

@@ -102,14 +102,6 @@ void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cl
     const bool text = format == cli::Format::Text;
     cli::NeighbourRow row;
     std::string note;
-    if (renderer->wantsMeasure()) {
-        for (const HostAnswer& answer : answers) {
-            if (answeredWithAddress(answer)) {
-                fill(answer, text, row, note);
-                renderer->measure(row.row());
-            }
-        }
-    }
     for (const HostAnswer& answer : answers) {
         if (text && !answeredWithAddress(answer)) {
             std::fprintf(stderr, "quistral-cli: %s: %s\n", cli::printable(answer.query).c_str(),
@@ -117,7 +109,7 @@ void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cl
             continue;
         }
         fill(answer, text, row, note);
-        renderer->write(row.row());
+        renderer->writeAligned(row.row());
     }
     renderer->finish();
 }
