@@ -29,16 +29,6 @@ std::string seconds(std::chrono::milliseconds timeout)
     return text + " s";
 }
 
-// The entry has its answer: an address in a state that holds one, or a failure.
-bool settled(const Neighbour& neighbour)
-{
-    if (neighbour.state & NUD_FAILED)
-        return true;
-    if (neighbour.state & NUD_INCOMPLETE)
-        return false;
-    return neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
-}
-
 void answer(const Neighbour& neighbour, HostAnswer& answer)
 {
     takeNeighbour(neighbour, answer);
@@ -90,7 +80,7 @@ void probeAll(platform::rtnl::RouteSocket& socket, std::vector<ProbeTarget>& tar
             return;
         }
         for (const platform::rtnl::NeighbourChange& change : changes) {
-            if (change.removed || !settled(change.neighbour))
+            if (change.removed || !change.neighbour.settled())
                 continue;
             std::erase_if(waiting, [&](ProbeTarget* target) {
                 if (!matches(*target, change.neighbour))
@@ -104,7 +94,7 @@ void probeAll(platform::rtnl::RouteSocket& socket, std::vector<ProbeTarget>& tar
         // Some notifications were dropped, perhaps the very answers waited for: ask for each entry.
         std::erase_if(waiting, [&](ProbeTarget* target) {
             std::optional<Neighbour> entry;
-            if (socket.getNeighbour(target->address.address, target->ifindex, entry) || !entry || !settled(*entry))
+            if (socket.getNeighbour(target->address.address, target->ifindex, entry) || !entry || !entry->settled())
                 return false;
             answer(*entry, *target->answer);
             return true;

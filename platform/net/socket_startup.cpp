@@ -8,8 +8,6 @@
 
 namespace ws {
 
-inline constexpr WORD kVersion11 = 0x0101;
-
 namespace {
 
 std::atomic<int> g_startupFailure{0};
@@ -60,16 +58,3 @@ int WSACleanup()
 }
 
 }  // namespace ws
-
-BOOL AfxSocketInit(ws::WSADATA* lpwsaData)
-{
-    ws::WSADATA local{};
-    ws::WSADATA* data = lpwsaData != nullptr ? lpwsaData : &local;
-    if (ws::WSAStartup(ws::kVersion11, data) != 0)
-        return FALSE;
-    if (data->wVersion != ws::kVersion11) {
-        ws::WSACleanup();
-        return FALSE;
-    }
-    return TRUE;
-}

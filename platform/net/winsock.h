@@ -18,6 +18,9 @@
 
 namespace ws {
 
+// The socket-layer version the framework asks for and accepts (1.1).
+inline constexpr WORD kVersion11 = 0x0101;
+
 // 32 bits, as the socket layer has it; the global u_long is glibc's wider one.
 using u_long = std::uint32_t;
 

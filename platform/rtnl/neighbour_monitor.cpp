@@ -22,16 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kInitialBuffer = 8192;
 
-// An entry that has its answer: a link-layer address in a state that holds one, or a failure.
-bool settled(const Neighbour& neighbour)
-{
-    if (neighbour.state & NUD_FAILED)
-        return true;
-    if (neighbour.state & NUD_INCOMPLETE)
-        return false;
-    return neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
-}
-
 // The changes in one datagram of notifications; false when the kernel reports an overrun.
 bool takeDatagram(Bytes datagram, std::vector<NeighbourChange>& changes)
 {
@@ -172,7 +162,7 @@ std::optional<NetlinkError> NeighbourMonitor::waitResolved(const IpAddress& addr
                 continue;
             if (ifindex != 0 && change.neighbour.ifindex != ifindex)
                 continue;
-            if (settled(change.neighbour)) {
+            if (change.neighbour.settled()) {
                 neighbour = std::move(change.neighbour);
                 return std::nullopt;
             }

@@ -11,6 +11,15 @@ bool Neighbour::router() const
     return (flags & NTF_ROUTER) != 0;
 }
 
+bool Neighbour::settled() const
+{
+    if (state & NUD_FAILED)
+        return true;
+    if (state & NUD_INCOMPLETE)
+        return false;
+    return hasLinkAddress && !linkAddress.empty();
+}
+
 bool Route::local() const
 {
     return type == RTN_LOCAL;

@@ -18,6 +18,8 @@ struct Neighbour {
     std::uint16_t state = 0;      // NUD_* bits; test bits, never compare whole
     std::uint8_t flags = 0;       // NTF_* bits
     [[nodiscard]] bool router() const;  // NTF_ROUTER
+    // Has its answer: a link-layer address in a state that holds one, or a failure.
+    [[nodiscard]] bool settled() const;
 };
 
 // One link (RTM_NEWLINK).

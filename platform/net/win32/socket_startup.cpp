@@ -1,13 +1,10 @@
-// Winsock's start-up, which tests can make fail or grant another version, and the framework's
-// socket start-up over it.
+// Winsock's start-up, which tests can make fail or grant another version.
 #include "platform/net/resolver.h"
 #include "platform/net/winsock.h"
 
 #include <atomic>
 
 namespace ws {
-
-inline constexpr WORD kVersion11 = 0x0101;
 
 namespace {
 
@@ -32,16 +29,3 @@ int WSAStartup(WORD wVersionRequested, WSADATA* lpWSAData)
 }
 
 }  // namespace ws
-
-BOOL AfxSocketInit(ws::WSADATA* lpwsaData)
-{
-    ws::WSADATA local{};
-    ws::WSADATA* data = lpwsaData != nullptr ? lpwsaData : &local;
-    if (ws::WSAStartup(ws::kVersion11, data) != 0)
-        return FALSE;
-    if (data->wVersion != ws::kVersion11) {
-        ws::WSACleanup();
-        return FALSE;
-    }
-    return TRUE;
-}

@@ -53,6 +53,9 @@ inline constexpr int socket_error = SOCKET_ERROR;
 
 namespace ws {
 
+// The socket-layer version the framework asks for and accepts (1.1).
+inline constexpr WORD kVersion11 = 0x0101;
+
 inline constexpr int WSA_NOT_ENOUGH_MEMORY = system_code::not_enough_memory;
 inline constexpr int WSAEFAULT = system_code::efault;
 inline constexpr int WSAEINVAL = system_code::einval;
