@@ -6,32 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/net/record_answer.h"
 #include "platform/net/resolver.h"
 #include "platform/net/resolver_status.h"
 #include "platform/net/winsock.h"
 
 namespace ws {
 namespace {
-
-// Copies what the caller reads from glibc's record; only 4-byte addresses are taken.
-HostAnswer answerFrom(const ::hostent& entry)
-{
-    HostAnswer answer;
-    if (entry.h_name != nullptr)
-        answer.name = entry.h_name;
-    for (char** alias = entry.h_aliases; alias != nullptr && *alias != nullptr; ++alias)
-        answer.aliases.emplace_back(*alias);
-    if (entry.h_addrtype == AF_INET && entry.h_length == 4) {
-        for (char** a = entry.h_addr_list; a != nullptr && *a != nullptr; ++a) {
-            std::array<std::uint8_t, 4> address{};
-            std::memcpy(address.data(), *a, address.size());
-            answer.addresses.push_back(address);
-        }
-    }
-    if (answer.addresses.empty())
-        answer.error = WSANO_DATA;
-    return answer;
-}
 
 // Runs one reentrant lookup, growing its scratch buffer while glibc asks for more.
 template <typename Lookup>
@@ -53,7 +34,7 @@ HostAnswer resolve(Lookup lookup)
             failed.error = error;
             return failed;
         }
-        return answerFrom(*result);
+        return answerFromRecord(*result);
     }
 }
 
