@@ -5,6 +5,7 @@
 #include "platform/net/win32/module.h"
 #else
 
+#include "platform/net/module_loader.h"
 #include "platform/windef.h"
 
 #include <string>
@@ -15,18 +16,6 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 BOOL FreeLibrary(HMODULE hLibModule);
 
 namespace platform {
-
-// What LoadLibraryA and friends call; tests substitute a fake module through it.
-class ModuleLoader {
-public:
-    virtual ~ModuleLoader() = default;
-    virtual HMODULE load(const char* name) = 0;
-    virtual FARPROC symbol(HMODULE module, const char* name) = 0;
-    virtual BOOL release(HMODULE module) = 0;
-};
-
-// Null restores the real loader. Not owned.
-void setModuleLoader(ModuleLoader* loader);
 
 // Absolute path of the shared object that a module name stands for, from the running
 // program's own location; empty for a name we do not ship.

@@ -2,21 +2,10 @@
 // can put a fake module in.
 #pragma once
 
+#include "platform/net/module_loader.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
-
-// What the dialog code's LoadLibraryA and friends call; by default the system's own.
-class ModuleLoader {
-public:
-    virtual ~ModuleLoader() = default;
-    virtual HMODULE load(const char* name) = 0;
-    virtual FARPROC symbol(HMODULE module, const char* name) = 0;
-    virtual BOOL release(HMODULE module) = 0;
-};
-
-// Null restores the system loader. Not owned.
-void setModuleLoader(ModuleLoader* loader);
 
 HMODULE loadModule(LPCSTR name);
 FARPROC moduleSymbol(HMODULE module, LPCSTR name);
