@@ -4,6 +4,7 @@
 
 #include "platform/ui/menu.h"
 #include "platform/ui/win32/win32_window.h"
+#include "platform/ui/window_face.h"
 #include "platform/ui/winapp.h"
 
 #include <memory>
@@ -13,19 +14,6 @@
 using namespace platform::ui::win32;
 
 namespace {
-
-struct CurrentMessage {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-std::vector<CurrentMessage> g_messages;  // messages being handled, innermost last
-
-struct MessageScope {
-    MessageScope(HWND h, UINT m, WPARAM w, LPARAM l) { g_messages.push_back({h, m, w, l}); }
-    ~MessageScope() { g_messages.pop_back(); }
-};
 
 std::unordered_map<HWND, CWnd*> g_attached;
 std::unordered_map<HWND, std::unique_ptr<CWnd>> g_temporary;
@@ -306,57 +294,12 @@ BOOL CWnd::DestroyWindow()
     return destroyed;
 }
 
-LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+bool platform::ui::face::isDialog(HWND hwnd)
 {
-    MessageScope scope(m_hWnd, message, wParam, lParam);
-    if (message == WM_COMMAND) {
-        if (OnCommand(wParam, lParam))
-            return 0;
-        return DefWindowProc(message, wParam, lParam);
-    }
-    if (const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(GetMessageMap(), message, 0, 0))
-        return entry->pfn(this, wParam, lParam);
-    return DefWindowProc(message, wParam, lParam);
+    return isDialogClass(hwnd);
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
+LRESULT platform::ui::face::defaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const UINT nID = LOWORD(DWORD(wParam));
-    const int nCode = HIWORD(DWORD(wParam));
-    if (OnCmdMsg(nID, nCode))
-        return TRUE;
-    // Commands the window leaves alone go on to the application, as ID_HELP does.
-    if (m_hWnd && isDialogClass(m_hWnd) && nCode == 0) {
-        if (CWinApp* app = AfxGetApp())
-            return app->OnCmdMsg(nID, nCode);
-    }
-    return FALSE;
-}
-
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return m_hWnd ? callDefault(m_hWnd, message, wParam, lParam) : 0;
-}
-
-LRESULT CWnd::Default()
-{
-    if (g_messages.empty() || g_messages.back().hwnd != m_hWnd)
-        return 0;
-    const CurrentMessage current = g_messages.back();
-    return DefWindowProc(current.message, current.wParam, current.lParam);
-}
-
-void CWnd::OnSysCommand(UINT nID, LPARAM lParam)
-{
-    DefWindowProc(WM_SYSCOMMAND, nID, lParam);
-}
-
-void CWnd::OnPaint()
-{
-    DefWindowProc(WM_PAINT, 0, 0);
-}
-
-HCURSOR CWnd::OnQueryDragIcon()
-{
-    return reinterpret_cast<HCURSOR>(DefWindowProc(WM_QUERYDRAGICON, 0, 0));
+    return callDefault(hwnd, message, wParam, lParam);
 }
