@@ -2,6 +2,7 @@
 pair; every HOST form, every entry state, --probe, -4/-6, the whole table against `ip -j neigh`,
 vendor names from data files of our own, and all of it as an unprivileged user too."""
 
+import contextlib
 import json
 import os
 import time
@@ -200,7 +201,9 @@ def test_whole_table(q, ours):
 
 
 def long_table(stack):
-    """A namespace whose table is long enough to be read ahead in a thread (a few datagrams)."""
+    """A namespace whose table is long enough to be read ahead in a thread (a few datagrams).
+    Its entries fill the kernel's one table, where the kernel then collects other tests' failed
+    entries: it lives only as long as the test that reads it."""
     big = Namespace(stack, "big")
     big.ip("link add qc0 type veth peer name qd0")
     big.ip("addr add 10.96.0.1/16 dev qc0")
@@ -214,7 +217,13 @@ def long_table(stack):
 LONG_TABLE = 2500
 
 
-def test_long_table(q, big):
+def test_long_table(binary, unprivileged):
+    with contextlib.ExitStack() as stack:
+        big = long_table(stack)
+        check_long_table(Quistral(binary, big, unprivileged), big)
+
+
+def check_long_table(q, big):
     expected = sorted((e["dst"], e["lladdr"]) for e in big.ip_json("-4 neigh show nud permanent"))
     check_equal(len(expected), LONG_TABLE, "entries made")
     answers, _ = q.json("--no-vendor", "-4", status=0)
@@ -264,7 +273,6 @@ def populate(ours):
 
 def body(stack, args):
     ours, peer = setup(stack)
-    big = long_table(stack)
     peer_mac = link_mac(peer, "qb0")
     for unprivileged in (False, True):
         q = Quistral(args.quistral, ours, unprivileged)
@@ -275,7 +283,7 @@ def body(stack, args):
         test_states(q, ours)
         test_failures(q)
         test_whole_table(q, ours)
-        test_long_table(Quistral(args.quistral, big, unprivileged), big)
+        test_long_table(args.quistral, unprivileged)
         test_vendors(q, stack)
         test_probe_gives_up(q)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
