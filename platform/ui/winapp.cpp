@@ -1,81 +1,20 @@
-// The application object, the program's start and end, and help.
+// The program's start and end on Qt, and where its help file is looked for.
 #include "platform/ui/winapp.h"
 
 #include "platform/ui/command_line.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/face.h"
 #include "platform/ui/qt_window.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
-namespace {
-CWinApp* g_app = nullptr;
-}
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-END_MESSAGE_MAP()
-
-CWinApp::CWinApp(LPCTSTR lpszAppName)
+std::string platform::ui::face::helpFilePath()
 {
-    if (g_app) {
-        std::fprintf(stderr, "CWinApp: a second application object while one exists\n");
-        std::abort();
-    }
-    g_app = this;
-    if (lpszAppName)
-        m_strTitle = lpszAppName;
     const std::string path = platform::ui::exePath();
     const std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
-    m_strHelpFilePath = CString(dir + "/" + platform::ui::baseNameOf(path) + ".hlp");
-}
-
-CWinApp::~CWinApp()
-{
-    if (g_app == this)
-        g_app = nullptr;
-}
-
-BOOL CWinApp::InitInstance()
-{
-    return TRUE;
-}
-
-int CWinApp::ExitInstance()
-{
-    return 0;
-}
-
-HICON CWinApp::LoadIcon(UINT nIDResource) const
-{
-    return AfxLoadIcon(nIDResource);
-}
-
-void CWinApp::OnHelp()
-{
-    // No help viewer belongs to the system; the user learns where the file was looked for.
-    CString text;
-    text.Format("Cannot find the help file %s.", m_strHelpFilePath.GetString());
-    AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION, 0);
-}
-
-CWinApp* AfxGetApp()
-{
-    return g_app;
-}
-
-CWnd* AfxGetMainWnd()
-{
-    return g_app ? g_app->m_pMainWnd : nullptr;
-}
-
-void AfxEnableControlContainer() {}
-
-BOOL Enable3dControlsStatic()
-{
-    return TRUE;
+    return dir + "/" + platform::ui::baseNameOf(path) + ".hlp";
 }
 
 int AfxWinMain(int argc, char** argv)

@@ -2,7 +2,7 @@
 // application, and the default handling of the message being handled.
 #include "platform/ui/wnd.h"
 
-#include "platform/ui/window_face.h"
+#include "platform/ui/face.h"
 #include "platform/ui/winapp.h"
 
 #include <vector>

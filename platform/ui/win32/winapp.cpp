@@ -1,80 +1,19 @@
-// The application object on Win32, the program's start and end, and help.
+// The program's start and end on Win32, and where its help file is looked for.
 #include "platform/ui/winapp.h"
 
-#include "platform/ui/message_box.h"
+#include "platform/ui/face.h"
 #include "platform/ui/win32/win32_window.h"
 
 #include <cstdio>
-#include <cstdlib>
 
-namespace {
-CWinApp* g_app = nullptr;
-}
-
-BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-END_MESSAGE_MAP()
-
-CWinApp::CWinApp(LPCTSTR lpszAppName)
+std::string platform::ui::face::helpFilePath()
 {
-    if (g_app) {
-        std::fputs("CWinApp: a second application object while one exists\n", stderr);
-        std::abort();
-    }
-    g_app = this;
-    if (lpszAppName)
-        m_strTitle = lpszAppName;
     std::string path = platform::ui::win32::exePath();
     const std::size_t slash = path.find_last_of("\\/");
     const std::size_t dot = path.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         path.erase(dot);
-    m_strHelpFilePath = CString(path + ".HLP");
-}
-
-CWinApp::~CWinApp()
-{
-    if (g_app == this)
-        g_app = nullptr;
-}
-
-BOOL CWinApp::InitInstance()
-{
-    return TRUE;
-}
-
-int CWinApp::ExitInstance()
-{
-    return 0;
-}
-
-HICON CWinApp::LoadIcon(UINT nIDResource) const
-{
-    return AfxLoadIcon(nIDResource);
-}
-
-void CWinApp::OnHelp()
-{
-    // No help file belongs to the system; the user learns where it was looked for.
-    CString text;
-    text.Format("Cannot find the help file %s.", m_strHelpFilePath.GetString());
-    AfxMessageBox(text.GetString(), MB_OK | MB_ICONEXCLAMATION, 0);
-}
-
-CWinApp* AfxGetApp()
-{
-    return g_app;
-}
-
-CWnd* AfxGetMainWnd()
-{
-    return g_app ? g_app->m_pMainWnd : nullptr;
-}
-
-void AfxEnableControlContainer() {}
-
-BOOL Enable3dControlsStatic()
-{
-    return TRUE;
+    return path + ".HLP";
 }
 
 int AfxWinMain(int, char**)

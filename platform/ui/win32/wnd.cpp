@@ -4,7 +4,7 @@
 
 #include "platform/ui/menu.h"
 #include "platform/ui/win32/win32_window.h"
-#include "platform/ui/window_face.h"
+#include "platform/ui/face.h"
 #include "platform/ui/winapp.h"
 
 #include <memory>

@@ -1,7 +1,10 @@
-// What each face gives the message routing that both share (wnd_messages.cpp).
+// What each face gives the framework sources that both faces share (wnd_messages.cpp,
+// winapp_common.cpp).
 #pragma once
 
 #include "platform/windef.h"
+
+#include <string>
 
 namespace platform::ui::face {
 
@@ -9,5 +12,7 @@ namespace platform::ui::face {
 bool isDialog(HWND hwnd);
 // The default handling of a message: the system's on Win32, the framework's on Qt.
 LRESULT defaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Where the running program's help file is looked for.
+std::string helpFilePath();
 
 }  // namespace platform::ui::face
