@@ -1,7 +1,7 @@
-// CDialog: building from the template, the modal run, initialization and data exchange.
+// CDialog on Qt: building from the template and the modal run.
 #include "platform/ui/dialog.h"
 
-#include "platform/ui/message_box.h"
+#include "platform/ui/face.h"
 #include "platform/ui/qt_window.h"
 #include "platform/ui/winapp.h"
 
@@ -16,57 +16,9 @@ using namespace platform::ui;
 
 namespace {
 
-struct ExchangeFailed {};
-
 std::unordered_set<const CDialog*> g_ended;  // dialogs whose EndDialog ran since they were built
 
-HWND controlOf(CDataExchange* pDX, int nIDC)
-{
-    CWnd* control = pDX->m_pDlgWnd ? pDX->m_pDlgWnd->GetDlgItem(nIDC) : nullptr;
-    if (!control) {
-        AfxMessageBox("Internal application error.");
-        pDX->Fail();
-    }
-    return control->m_hWnd;
-}
-
 }  // namespace
-
-void CDataExchange::Fail()
-{
-    throw ExchangeFailed{};
-}
-
-void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
-{
-    HWND control = controlOf(pDX, nIDC);
-    if (pDX->m_bSaveAndValidate) {
-        value = CString(windowText(control));
-    } else if (windowText(control) != value.str()) {
-        setWindowText(control, value.GetString());
-    }
-}
-
-void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
-{
-    if (rControl.m_hWnd)
-        return;
-    HWND control = controlOf(pDX, nIDC);
-    if (!rControl.Attach(control)) {
-        AfxMessageBox("Internal application error.");
-        pDX->Fail();
-    }
-}
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
-END_MESSAGE_MAP()
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd)
-{
-}
 
 CDialog::~CDialog()
 {
@@ -194,38 +146,12 @@ void CDialog::EndDialog(int nResult)
         m_hWnd->modalLoop->exit(0);
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+std::string platform::ui::face::controlText(HWND hwnd)
 {
-    if (!m_hWnd)
-        return FALSE;
-    CDataExchange dx(this, bSaveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const ExchangeFailed&) {
-        return FALSE;
-    }
-    return TRUE;
+    return windowText(hwnd);
 }
 
-BOOL CDialog::OnInitDialog()
+void platform::ui::face::setControlText(HWND hwnd, const char* utf8)
 {
-    if (!UpdateData(FALSE)) {
-        EndDialog(-1);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK()
-{
-    if (!UpdateData(TRUE))
-        return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel()
-{
-    EndDialog(IDCANCEL);
+    setWindowText(hwnd, utf8);
 }

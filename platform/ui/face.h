@@ -1,5 +1,5 @@
-// What each face gives the framework sources that both faces share (wnd_messages.cpp,
-// winapp_common.cpp).
+// What each face gives the framework sources that both faces share (data_exchange.cpp,
+// wnd_messages.cpp, winapp_common.cpp).
 #pragma once
 
 #include "platform/windef.h"
@@ -12,6 +12,9 @@ namespace platform::ui::face {
 bool isDialog(HWND hwnd);
 // The default handling of a message: the system's on Win32, the framework's on Qt.
 LRESULT defaultProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// A control's text as UTF-8, and setting it.
+std::string controlText(HWND hwnd);
+void setControlText(HWND hwnd, const char* utf8);
 // Where the running program's help file is looked for.
 std::string helpFilePath();
 

@@ -1,9 +1,9 @@
-// CDialog on Win32: template dialogs run by the system's dialog manager, our message maps reached
-// through the window procedure we put in front of it, and dialog data exchange.
+// CDialog on Win32: template dialogs run by the system's dialog manager, and our message maps
+// reached through the window procedure we put in front of it.
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/gdi.h"
-#include "platform/ui/message_box.h"
+#include "platform/ui/face.h"
 #include "platform/ui/win32/win32_window.h"
 #include "platform/ui/winapp.h"
 
@@ -13,8 +13,6 @@ using namespace platform::ui::win32;
 
 namespace {
 
-struct ExchangeFailed {};
-
 // What the dialog procedure needs while the system builds a dialog.
 struct Creation {
     CDialog* dialog;
@@ -23,16 +21,6 @@ struct Creation {
 };
 
 std::unordered_map<HWND, WNDPROC> g_originalProcs;  // dialogs whose window procedure is ours
-
-HWND controlOf(CDataExchange* pDX, int nIDC)
-{
-    CWnd* control = pDX->m_pDlgWnd ? pDX->m_pDlgWnd->GetDlgItem(nIDC) : nullptr;
-    if (!control || !control->m_hWnd) {
-        AfxMessageBox("Internal application error.");
-        pDX->Fail();
-    }
-    return control->m_hWnd;
-}
 
 BOOL CALLBACK collectChild(HWND child, LPARAM list)
 {
@@ -134,42 +122,6 @@ INT_PTR CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam)
 
 }  // namespace platform::ui::win32
 
-void CDataExchange::Fail()
-{
-    throw ExchangeFailed{};
-}
-
-void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)
-{
-    HWND control = controlOf(pDX, nIDC);
-    if (pDX->m_bSaveAndValidate) {
-        value = CString(windowText(control));
-    } else if (windowText(control) != value.str()) {
-        setWindowText(control, value.GetString());
-    }
-}
-
-void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
-{
-    if (rControl.m_hWnd)
-        return;
-    HWND control = controlOf(pDX, nIDC);
-    if (!rControl.Attach(control)) {
-        AfxMessageBox("Internal application error.");
-        pDX->Fail();
-    }
-}
-
-BEGIN_MESSAGE_MAP(CDialog, CWnd)
-    ON_COMMAND(IDOK, OnOK)
-    ON_COMMAND(IDCANCEL, OnCancel)
-END_MESSAGE_MAP()
-
-CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDHelp(nIDTemplate), m_nIDTemplate(nIDTemplate), m_pParentWnd(pParentWnd)
-{
-}
-
 CDialog::~CDialog()
 {
     if (m_hWnd && IsWindow(m_hWnd))
@@ -222,38 +174,12 @@ void CDialog::EndDialog(int nResult)
         ::EndDialog(m_hWnd, nResult);
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate)
+std::string platform::ui::face::controlText(HWND hwnd)
 {
-    if (!m_hWnd)
-        return FALSE;
-    CDataExchange dx(this, bSaveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const ExchangeFailed&) {
-        return FALSE;
-    }
-    return TRUE;
+    return windowText(hwnd);
 }
 
-BOOL CDialog::OnInitDialog()
+void platform::ui::face::setControlText(HWND hwnd, const char* utf8)
 {
-    if (!UpdateData(FALSE)) {
-        EndDialog(-1);
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-void CDialog::OnOK()
-{
-    if (!UpdateData(TRUE))
-        return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel()
-{
-    EndDialog(IDCANCEL);
+    setWindowText(hwnd, utf8);
 }
