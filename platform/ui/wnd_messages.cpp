@@ -1,5 +1,5 @@
-// CWnd's message routing, the same on both faces: the message map, commands passed on to the
-// application, and the default handling of the message being handled.
+// Message routing, the same on both faces: CCmdTarget's and CWnd's maps, commands passed on to
+// the application, and the default handling of the message being handled.
 #include "platform/ui/wnd.h"
 
 #include "platform/ui/face.h"
@@ -23,6 +23,30 @@ struct MessageScope {
 };
 
 }  // namespace
+
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP map = {nullptr, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
+{
+    return GetThisMessageMap();
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode)
+{
+    const AFX_MSGMAP_ENTRY* entry = AfxFindMessageEntry(GetMessageMap(), WM_COMMAND, UINT(nCode), nID);
+    if (!entry)
+        return FALSE;
+    entry->pfn(this, 0, 0);
+    return TRUE;
+}
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+END_MESSAGE_MAP()
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
