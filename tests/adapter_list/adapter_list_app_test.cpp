@@ -3,7 +3,7 @@
 
 #include "adapter_list/adapter_list_dlg.h"
 #include "platform/net/resolver.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "res/nembrin/nembrin_resource.h"
 #include "tests/support/net/fake_iphlpapi.h"
 #include "tests/support/ui/ui_support.h"

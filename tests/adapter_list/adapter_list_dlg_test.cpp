@@ -4,7 +4,7 @@
 
 #include "tests/support/ui/dark_palette.h"
 #include "tests/support/ui/first_show.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "res/nembrin/nembrin_resource.h"
 #include "tests/support/net/fake_iphlpapi.h"
 #include "tests/support/ui/ui_support.h"

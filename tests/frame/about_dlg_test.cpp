@@ -1,8 +1,8 @@
 // The About box of each program: its template as built, how it opens and what it shows.
 #include "frame/about_dlg.h"
 
-#include "platform/ui/qt_window.h"
-#include "platform/ui/static_control.h"
+#include "platform/ui/qt/qt_window.h"
+#include "platform/ui/qt/static_control.h"
 #include "res/common/frame_resource.h"
 #include "tests/support/ui/ui_support.h"
 #include "tests/support/ui/when_shown.h"

@@ -4,7 +4,7 @@
 #include "remote_lookup/remote_lookup_dlg.h"
 
 #include "platform/net/resolver.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "res/common/frame_resource.h"
 #include "tests/support/ui/ui_support.h"
 #include "tests/support/ui/when_shown.h"

@@ -2,7 +2,7 @@
 #include "remote_lookup/remote_lookup_dlg.h"
 
 #include "platform/net/message_text.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "res/quistral/quistral_resource.h"
 #include "tests/support/net/fake_iphlpapi.h"
 #include "tests/support/ui/dark_palette.h"

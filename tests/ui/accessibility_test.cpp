@@ -1,6 +1,6 @@
 // Accessible roles, names and states of the test template's controls, read in-process through
 // Qt's accessibility interfaces; and the mnemonic marks a spoken text drops.
-#include "platform/ui/accessibility.h"
+#include "platform/ui/qt/accessibility.h"
 #include "tests/support/ui/ui_support.h"
 #include "tests/ui/test_dialog.h"
 

@@ -2,7 +2,7 @@
 #include "tests/support/ui/ui_support.h"
 #include "tests/ui/test_dialog.h"
 
-#include "platform/ui/static_control.h"
+#include "platform/ui/qt/static_control.h"
 
 #include <QAbstractButton>
 #include <QApplication>

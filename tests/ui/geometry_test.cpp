@@ -1,5 +1,5 @@
 // Dialog geometry: dialog units become pixels through the dialog font's base units; window decorations.
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "tests/support/ui/ui_support.h"
 #include "tests/ui/test_dialog.h"
 

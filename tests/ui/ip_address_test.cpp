@@ -1,6 +1,6 @@
 // The IP address control on the test template: typing, limits, blank fields, focus as one tab stop;
 // its frame at whole and fractional scale factors; and its colours under a dark palette.
-#include "platform/ui/ip_address_control.h"
+#include "platform/ui/qt/ip_address_control.h"
 #include "tests/support/ui/dark_palette.h"
 #include "tests/support/ui/ui_support.h"
 #include "tests/ui/test_dialog.h"

@@ -1,7 +1,7 @@
 // Helpers for dialog tests.
 #include "tests/support/ui/ui_support.h"
 
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QApplication>
 #include <QDir>

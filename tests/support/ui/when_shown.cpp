@@ -2,7 +2,7 @@
 #include "tests/support/ui/when_shown.h"
 
 #include "platform/ui/dialog.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 // Painting: device contexts over the QPainter of a paint event, icons from the resources, the recorder.
 #include "platform/ui/gdi.h"
 
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,5 +1,5 @@
 // Process-wide odds and ends: the error mode, system metrics and the program's own file name.
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "platform/ui/winuser.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 
 #include "platform/ui/command_line.h"
 #include "platform/ui/face.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QApplication>
 

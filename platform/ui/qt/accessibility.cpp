@@ -1,13 +1,13 @@
 // Accessible interfaces of our controls and dialogs, and labels by template order.
-#include "platform/ui/accessibility.h"
+#include "platform/ui/qt/accessibility.h"
 
-#include "platform/ui/accessible_ip_address.h"
-#include "platform/ui/dialog_widget.h"
-#include "platform/ui/edit_control.h"
-#include "platform/ui/ip_address_control.h"
-#include "platform/ui/qt_window.h"
-#include "platform/ui/radio_control.h"
-#include "platform/ui/static_control.h"
+#include "platform/ui/qt/accessible_ip_address.h"
+#include "platform/ui/qt/dialog_widget.h"
+#include "platform/ui/qt/edit_control.h"
+#include "platform/ui/qt/ip_address_control.h"
+#include "platform/ui/qt/qt_window.h"
+#include "platform/ui/qt/radio_control.h"
+#include "platform/ui/qt/static_control.h"
 #include "platform/ui/winuser.h"
 
 #include <QAbstractButton>

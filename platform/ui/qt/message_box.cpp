@@ -2,7 +2,7 @@
 #include "platform/ui/message_box.h"
 
 #include "platform/ui/cstring.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "platform/ui/winapp.h"
 
 #include <QApplication>

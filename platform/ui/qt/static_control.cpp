@@ -1,8 +1,8 @@
 // The static control.
-#include "platform/ui/static_control.h"
+#include "platform/ui/qt/static_control.h"
 
-#include "platform/ui/accessibility.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/accessibility.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QAccessible>
 #include <QPainter>

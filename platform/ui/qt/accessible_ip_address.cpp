@@ -1,8 +1,8 @@
 // The IP address control as a screen reader reads it: one field whose value is the dotted address,
 // not four unnamed fields and three dots.
-#include "platform/ui/accessible_ip_address.h"
+#include "platform/ui/qt/accessible_ip_address.h"
 
-#include "platform/ui/ip_address_control.h"
+#include "platform/ui/qt/ip_address_control.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>

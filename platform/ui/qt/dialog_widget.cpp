@@ -1,7 +1,7 @@
 // The top-level widget of a dialog window.
-#include "platform/ui/dialog_widget.h"
+#include "platform/ui/qt/dialog_widget.h"
 
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 #include "platform/ui/dialog.h"
 
 #include "platform/ui/face.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "platform/ui/winapp.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Menus: CMenu over our item lists, and the window's system menu shown as a QMenu.
 #include "platform/ui/menu.h"
 
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,5 +1,5 @@
 // Pasted or dropped text is cut at a NUL, so that the edit shows what its text reads as.
-#include "platform/ui/edit_text_validator.h"
+#include "platform/ui/qt/edit_text_validator.h"
 
 namespace platform::ui {
 

@@ -1,9 +1,9 @@
 // Dialog windows from templates: the top-level widget, dialog units, placement and first focus.
 #include "platform/ui/dialog.h"
 
-#include "platform/ui/accessibility.h"
-#include "platform/ui/dialog_widget.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/accessibility.h"
+#include "platform/ui/qt/dialog_widget.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 // The dialog manager: Tab order, radio groups, Enter, Escape, F1 and the system-menu keys of our dialogs.
-#include "platform/ui/ip_address_control.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/ip_address_control.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QAbstractButton>
 #include <QApplication>

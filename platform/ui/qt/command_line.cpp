@@ -2,7 +2,7 @@
 #include "platform/ui/command_line.h"
 
 #include "platform/ui/program_arguments.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 #include "platform/ui/resources.h"
 
 #include <QString>

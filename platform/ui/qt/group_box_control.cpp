@@ -1,4 +1,4 @@
-#include "platform/ui/group_box_control.h"
+#include "platform/ui/qt/group_box_control.h"
 
 #include <QFontMetrics>
 #include <QPainter>

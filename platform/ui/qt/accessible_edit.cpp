@@ -1,6 +1,6 @@
 // The edit control as a screen reader reads it: its text, selection and caret, and whether the
 // user may change it. Qt's own line edit interface calls every line edit editable.
-#include "platform/ui/edit_control.h"
+#include "platform/ui/qt/edit_control.h"
 
 #include <QAccessibleWidget>
 #include <QFontMetrics>

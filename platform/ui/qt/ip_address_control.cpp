@@ -1,5 +1,5 @@
 // The IP address control.
-#include "platform/ui/ip_address_control.h"
+#include "platform/ui/qt/ip_address_control.h"
 
 #include <QAccessible>
 #include <QFocusEvent>

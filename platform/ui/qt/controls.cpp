@@ -1,14 +1,14 @@
 // Template controls: the Qt widget of each window class and the class's own message processing.
 #include "platform/ui/controls.h"
 
-#include "platform/ui/accessibility.h"
-#include "platform/ui/edit_control.h"
-#include "platform/ui/edit_text_validator.h"
-#include "platform/ui/group_box_control.h"
-#include "platform/ui/ip_address_control.h"
-#include "platform/ui/qt_window.h"
-#include "platform/ui/radio_control.h"
-#include "platform/ui/static_control.h"
+#include "platform/ui/qt/accessibility.h"
+#include "platform/ui/qt/edit_control.h"
+#include "platform/ui/qt/edit_text_validator.h"
+#include "platform/ui/qt/group_box_control.h"
+#include "platform/ui/qt/ip_address_control.h"
+#include "platform/ui/qt/qt_window.h"
+#include "platform/ui/qt/radio_control.h"
+#include "platform/ui/qt/static_control.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
 // The window registry: handles to widgets and back, message dispatch and the dialog's default processing.
 #include "platform/ui/dialog.h"
-#include "platform/ui/qt_window.h"
+#include "platform/ui/qt/qt_window.h"
 
 #include <QEventLoop>
 #include <QPainter>
