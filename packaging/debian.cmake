@@ -28,6 +28,8 @@ machine's network adapters.")
 # Qt finds no X11 platform without its plugins, which no library links.
 set(CPACK_DEBIAN_QUISTRAL-NEMBRIN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_QUISTRAL-NEMBRIN_PACKAGE_RECOMMENDS "qt6-wayland")
+# The same two jobs in a terminal, over ssh and in scripts.
+set(CPACK_DEBIAN_QUISTRAL-NEMBRIN_PACKAGE_SUGGESTS "quistral-nembrin-cli")
 
 set(CPACK_DEBIAN_QUISTRAL-NEMBRIN-CLI_PACKAGE_NAME quistral-nembrin-cli)
 set(CPACK_DEBIAN_QUISTRAL-NEMBRIN-CLI_DESCRIPTION

@@ -1,31 +1,69 @@
-// The options both command-line tools take, and getopt_long's refusals, in one place.
+// The options both command-line tools take, as rows of their option tables.
 #pragma once
 
+#include "cli/common/option_table.h"
 #include "cli/common/renderer.h"
 
 #include <string>
 
 namespace cli {
 
-enum class ParseOutcome { Run, Help, Version, Usage };
-
 // -j/--json, --csv, --vendor-data DIR, --vendor-cache DIR, --no-vendor; each tool's Options derive from it.
 struct CommonOptions {
-    Format format = Format::Text;  // the last of -j and --csv given wins
+    Format format = Format::Text;
     bool vendors = true;
     std::string vendorDirectory;
     std::string vendorCache;  // --vendor-cache DIR; empty: the system's, then the user's
 };
 
-// getopt_long values of the shared long-only options, for the tools' option tables.
-inline constexpr int kVendorDataOption = 256;
-inline constexpr int kNoVendorOption = 257;
-inline constexpr int kCsvOption = 258;
-inline constexpr int kVendorCacheOption = 259;
+// Two output formats at once cannot both be written: the second is refused, whichever comes first.
+[[nodiscard]] inline Taken chooseFormat(CommonOptions& options, Format format)
+{
+    if (options.format != Format::Text && options.format != format)
+        return refused("-j/--json and --csv exclude each other");
+    options.format = format;
+    return taken();
+}
 
-// Takes one getopt_long result (opterr 0, an optstring starting with ':') that is not the
-// tool's own: a shared option, --help, --version, or a refusal worded from argv[optind - 1] and
-// optopt. Returns the outcome; Run means go on parsing.
-[[nodiscard]] ParseOutcome takeCommonOption(int choice, char* const* argv, CommonOptions& options, std::string& error);
+template <class O>
+constexpr Option<O> kJsonOption{{"json", 'j', nullptr, "JSON output"},
+                                [](O& o, std::string_view) { return chooseFormat(o, Format::Json); }};
+
+template <class O>
+constexpr Option<O> kCsvOption{{"csv", 0, nullptr, "CSV output (RFC 4180) with a header row"},
+                               [](O& o, std::string_view) { return chooseFormat(o, Format::Csv); }};
+
+template <class O>
+constexpr Option<O> kVendorDataOption{
+    {"vendor-data", 0, "DIR", "the ieee-data folder (default /usr/share/ieee-data)", Completion::Directory},
+    [](O& o, std::string_view value) {
+        o.vendorDirectory = value;
+        return taken();
+    }};
+
+template <class O>
+constexpr Option<O> kVendorCacheOption{
+    {"vendor-cache", 0, "DIR",
+     "where the vendor index is kept (default: the system's /var/cache/quistral-nembrin, else "
+     "~/.cache/quistral-nembrin)",
+     Completion::Directory},
+    [](O& o, std::string_view value) {
+        o.vendorCache = value;
+        return taken();
+    }};
+
+template <class O>
+constexpr Option<O> kNoVendorOption{{"no-vendor", 0, nullptr, "no vendor names"}, [](O& o, std::string_view) {
+                                        o.vendors = false;
+                                        return taken();
+                                    }};
+
+template <class O>
+constexpr Option<O> kHelpOption{{"help", 'h', nullptr, "this help"},
+                                [](O&, std::string_view) { return Taken{ParseOutcome::Help, {}}; }};
+
+template <class O>
+constexpr Option<O> kVersionOption{{"version", 'V', nullptr, "the version"},
+                                   [](O&, std::string_view) { return Taken{ParseOutcome::Version, {}}; }};
 
 }  // namespace cli

@@ -35,7 +35,7 @@ int run(int argc, char** argv)
     const nembrin::Parsed parsed = nembrin::parseOptions(argc, argv);
     switch (parsed.outcome) {
     case nembrin::ParseOutcome::Help:
-        return cli::writeStandardOutput(kProgram, nembrin::usageText()) ? kListed : kFailure;
+        return cli::writeStandardOutput(kProgram, cli::helpText(nembrin::commandTable()).c_str()) ? kListed : kFailure;
     case nembrin::ParseOutcome::Version:
         return cli::writeStandardOutput(kProgram, "nembrin-cli " QN_VERSION "\n") ? kListed : kFailure;
     case nembrin::ParseOutcome::Usage:

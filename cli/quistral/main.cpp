@@ -61,7 +61,7 @@ int run(int argc, char** argv)
     const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
     switch (parsed.outcome) {
     case quistral::ParseOutcome::Help:
-        return cli::writeStandardOutput(kProgram, quistral::usageText()) ? kAllFound : kFailure;
+        return cli::writeStandardOutput(kProgram, cli::helpText(quistral::commandTable()).c_str()) ? kAllFound : kFailure;
     case quistral::ParseOutcome::Version:
         return cli::writeStandardOutput(kProgram, "quistral-cli " QN_VERSION "\n") ? kAllFound : kFailure;
     case quistral::ParseOutcome::Usage:

@@ -24,16 +24,11 @@ struct Options : cli::CommonOptions {
 };
 
 using cli::ParseOutcome;
-
-struct Parsed {
-    ParseOutcome outcome = ParseOutcome::Run;
-    Options options;
-    std::string error;  // for Usage: what was wrong, in words
-};
+using Parsed = cli::Parsed<Options>;
 
 [[nodiscard]] Parsed parseOptions(int argc, char** argv);
 
-// The text of --help.
-[[nodiscard]] const char* usageText();
+// The table that --help and the shell completions are made from.
+[[nodiscard]] cli::CommandTable commandTable();
 
 }  // namespace quistral

@@ -27,6 +27,35 @@ REFUSED_LITERALS = [
 ]
 
 
+# Refusals of the command line that both tools word alike: (arguments, the message after "TOOL: ").
+BOTH_REFUSE = [
+    (["--bogus"], "unknown option '--bogus'"),
+    (["-x"], "unknown option '-x'"),
+    (["-jx"], "unknown option '-x'"),
+    (["--vendor-data"], "option '--vendor-data' needs a value"),
+    (["-j", "--json=1"], "option '--json' takes no value"),
+    (["--vendor"], "option '--vendor' is ambiguous: --vendor-data, --vendor-cache"),
+    # Two output formats cannot both be written, whichever order they come in.
+    (["-j", "--csv"], "-j/--json and --csv exclude each other"),
+    (["--csv", "--json"], "-j/--json and --csv exclude each other"),
+]
+
+QUISTRAL_REFUSE = [
+    (["-t"], "option '-t' needs a value"),
+    (["-t", "0"], "invalid timeout '0': give seconds above 0, at most 3600"),
+    (["-4", "-6"], "-4 and -6 exclude each other"),
+    (["--count", "0", "-w"], "invalid count '0': give a whole number above 0"),
+    (["--count", "2"], "--count goes with --watch"),
+    (["--force", "h"], "--force goes with --scan"),
+    (["-w", "-s", "lo"], "--watch and --scan exclude each other"),
+    (["-p", "-w"], "--probe and --watch exclude each other"),
+    (["-w", "h"], "--watch takes no HOST"),
+    # The first fault is the answer: a later check does not put its own in its place.
+    (["--rebuild-vendor-index", "h", "-w"], "--rebuild-vendor-index takes no HOST"),
+    (["-t", "soon", "-4", "-6"], "invalid timeout 'soon': give seconds above 0, at most 3600"),
+]
+
+
 def run(binary, *args):
     return subprocess.run([binary, *args], capture_output=True, text=True, errors="replace")
 
@@ -43,10 +72,14 @@ def body(_stack, args):
             p = run(binary, flag)
             check_equal(p.returncode, 0, f"{name} {flag}")
             check(p.stdout.startswith(name + " ") and p.stdout.count("\n") == 1, f"{name} {flag}: {p.stdout!r}")
-        for bad in (["--bogus"], ["-x"], ["--vendor-data"], ["-j", "--json=1"]):
+        wide = [line for line in run(binary, "--help").stdout.splitlines() if len(line) > 80]
+        check_equal(wide, [], f"lines of {name} --help wider than 80 columns")
+        cases = BOTH_REFUSE + (QUISTRAL_REFUSE if name == "quistral-cli" else [])
+        for bad, message in cases:
             p = run(binary, *bad)
-            check_equal(p.returncode, 2, f"{name} {' '.join(bad)}")
-            check(p.stdout == "" and f"Try '{name} --help'" in p.stderr, f"{name} {bad}: {p.stderr!r}")
+            check_equal((p.returncode, p.stdout, p.stderr),
+                        (2, "", f"{name}: {message}\nTry '{name} --help' for more information.\n"),
+                        f"{name} {' '.join(bad)}")
 
     q = args.quistral
     for bad in (["-t"], ["-t", "0"], ["-t", "-1"], ["-t", "soon"], ["-t", "3601"], ["-t", "nan"], ["-4", "-6"]):

@@ -60,10 +60,11 @@ def png_size(path):
 
 
 def check_fields(debs, version, arch):
-    # What each package must depend on, and all that it recommends.
+    # What each package must depend on, and all that it recommends and suggests.
     wanted = {
-        GUI: (["qt6-qpa-plugins", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libmnl0", "libc6"], ["qt6-wayland"]),
-        CLI: (["libc6", "libmnl0"], ["ieee-data"]),
+        GUI: (["qt6-qpa-plugins", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libmnl0", "libc6"], ["qt6-wayland"],
+              [CLI]),
+        CLI: (["libc6", "libmnl0"], ["ieee-data"], []),
     }
     for package, deb in sorted(debs.items()):
         field = lambda name: deb_package.field(deb, name)  # noqa: E731
@@ -72,7 +73,7 @@ def check_fields(debs, version, arch):
                             ("Source", GUI), ("Section", "net")]:
             check(field(name) == value, f"{package}: {name}: {field(name)!r}, not {value!r}")
         depends = deb_package.relation_names(field("Depends"))
-        needed, recommended = wanted[package]
+        needed, recommended, suggested = wanted[package]
         if package == CLI:
             # The command-line tools link the C++ runtime in: libc and libmnl are all they load.
             check(sorted(depends) == sorted(needed), f"{package}: Depends: {field('Depends')}")
@@ -80,6 +81,8 @@ def check_fields(debs, version, arch):
             check(name in depends, f"{package}: Depends lacks {name}: {field('Depends')}")
         check(sorted(deb_package.relation_names(field("Recommends"))) == recommended,
               f"{package}: Recommends: {field('Recommends')}")
+        check(sorted(deb_package.relation_names(field("Suggests"))) == suggested,
+              f"{package}: Suggests: {field('Suggests')}")
         synopsis = field("Description").splitlines()[0]
         print(f"fields of {package}: Depends: {field('Depends')}; Recommends: {field('Recommends')}; "
               f"Description: {synopsis}")
