@@ -1,10 +1,8 @@
 // Accessible interfaces of our controls and dialogs, and labels by template order.
 #include "platform/ui/qt/accessibility.h"
 
-#include "platform/ui/qt/accessible_ip_address.h"
+#include "platform/ui/qt/control_class.h"
 #include "platform/ui/qt/dialog_widget.h"
-#include "platform/ui/qt/edit_control.h"
-#include "platform/ui/qt/ip_address_control.h"
 #include "platform/ui/qt/qt_window.h"
 #include "platform/ui/qt/radio_control.h"
 #include "platform/ui/qt/static_control.h"
@@ -15,7 +13,6 @@
 #include <QAccessibleWidget>
 #include <QMessageBox>
 
-#include <cctype>
 #include <string>
 
 namespace platform::ui {
@@ -111,33 +108,16 @@ public:
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
 {
-    if (className == QLatin1String(StaticControl::staticMetaObject.className()))
-        return new AccessibleStatic(static_cast<StaticControl*>(object));
-    if (className == QLatin1String(RadioControl::staticMetaObject.className()))
-        return new AccessibleRadio(static_cast<RadioControl*>(object));
-    if (className == QLatin1String(EditControl::staticMetaObject.className()))
-        return accessibleEdit(static_cast<EditControl*>(object));
-    if (className == QLatin1String(IpAddressControl::staticMetaObject.className()))
-        return accessibleIpAddress(static_cast<IpAddressControl*>(object));
     if (className == QLatin1String(DialogWidget::staticMetaObject.className()))
         return new AccessibleDialog(static_cast<DialogWidget*>(object));
     if (className == QLatin1String(QMessageBox::staticMetaObject.className()))
         return new AccessibleAlert(static_cast<QMessageBox*>(object));
-    return nullptr;
-}
-
-bool sameClass(const std::string& a, const char* b)
-{
-    std::size_t i = 0;
-    for (; i < a.size() && b[i] != '\0'; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return i == a.size() && b[i] == '\0';
+    return accessibleControl(className, object);
 }
 
 bool isStaticText(const HWND__& control)
 {
-    if (!sameClass(control.windowClass, WC_STATIC))
+    if (control.controlClass != &kStaticClass)
         return false;
     const DWORD type = control.style & SS_TYPEMASK;
     return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT;
@@ -147,17 +127,10 @@ bool isLabel(const HWND__& control)
 {
     if (isStaticText(control))
         return true;
-    if (!sameClass(control.windowClass, WC_BUTTON))
+    if (control.controlClass != &kButtonClass)
         return false;
     const DWORD type = control.style & BS_TYPEMASK;
     return type == BS_AUTORADIOBUTTON || type == BS_AUTOCHECKBOX;
-}
-
-// Controls whose own text is their value, not their name.
-bool takesLabel(const HWND__& control)
-{
-    return sameClass(control.windowClass, WC_EDIT) || sameClass(control.windowClass, WC_LISTBOX) ||
-           sameClass(control.windowClass, WC_IPADDRESS);
 }
 
 void nameAfter(const HWND__& label, HWND__& control)
@@ -171,6 +144,16 @@ void nameAfter(const HWND__& label, HWND__& control)
 }
 
 }  // namespace
+
+QAccessibleInterface* accessibleStatic(QObject* control)
+{
+    return new AccessibleStatic(static_cast<StaticControl*>(control));
+}
+
+QAccessibleInterface* accessibleRadio(QObject* radio)
+{
+    return new AccessibleRadio(static_cast<RadioControl*>(radio));
+}
 
 void installAccessibleInterfaces()
 {
@@ -202,7 +185,7 @@ void nameControlsByLabels(HWND dialog)
         return;
     auto& children = dialog->children;
     for (std::size_t i = 1; i < children.size(); ++i)
-        if (isLabel(*children[i - 1]) && takesLabel(*children[i]))
+        if (isLabel(*children[i - 1]) && takesLabel(children[i].get()))
             nameAfter(*children[i - 1], *children[i]);
 }
 
@@ -212,7 +195,7 @@ void renameLabelledControl(HWND label)
         return;
     auto& children = label->parent->children;
     for (std::size_t i = 0; i + 1 < children.size(); ++i)
-        if (children[i].get() == label && takesLabel(*children[i + 1]))
+        if (children[i].get() == label && takesLabel(children[i + 1].get()))
             nameAfter(*children[i], *children[i + 1]);
 }
 

@@ -5,6 +5,9 @@
 
 #include <QString>
 
+class QAccessibleInterface;
+class QObject;
+
 struct HWND__;
 typedef HWND__* HWND;
 
@@ -12,6 +15,10 @@ namespace platform::ui {
 
 // Our controls' accessible interfaces; installed once, before the first control is made.
 void installAccessibleInterfaces();
+
+// The interfaces of the static control and the radio button.
+[[nodiscard]] QAccessibleInterface* accessibleStatic(QObject* control);
+[[nodiscard]] QAccessibleInterface* accessibleRadio(QObject* radio);
 
 // A control text as it is read out: "&&" is "&" and a single "&" marks the mnemonic and is dropped.
 QString withoutMnemonicMarks(const QString& text);

@@ -16,12 +16,16 @@
 
 class CDialog;
 class QEventLoop;
+namespace platform::ui {
+struct ControlClass;
+}
 class QPainter;
 
 struct HWND__ {
     QPointer<QWidget> widget;
     int id = 0;
     std::string windowClass;  // "#32770" for dialogs
+    const platform::ui::ControlClass* controlClass = nullptr;  // a control's registered class
     DWORD style = 0;
     DWORD exStyle = 0;
     CWnd* wnd = nullptr;                // the wrapper attached by Attach or subclassing
@@ -90,6 +94,7 @@ std::vector<HWND> groupOf(HWND control);
 void checkRadioInGroup(HWND radio);  // checks it and clears the others of its group
 void setRadioCheck(HWND radio, bool checked);  // the check alone; the tab stops stay the template's
 bool wantsArrows(HWND hwnd);  // the control keeps the arrow keys for itself (edits, lists, the address)
+bool takesLabel(HWND hwnd);   // its text is its value: it is named after the label before it
 bool isPushButton(HWND hwnd);
 bool isRadioButton(HWND hwnd);
 bool isButton(HWND hwnd);
