@@ -24,24 +24,6 @@ FileStamp stampFrom(const struct stat& status)
 
 }  // namespace
 
-FileDescriptor::~FileDescriptor()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-FileDescriptor::FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
 OpenedFile openDataFile(const std::string& path, std::size_t maxSize)
 {
     OpenedFile opened;
@@ -50,7 +32,7 @@ OpenedFile openDataFile(const std::string& path, std::size_t maxSize)
         opened.problem = errno == ELOOP ? "not a regular file" : std::strerror(errno);
         return opened;
     }
-    FileDescriptor owned(fd);
+    platform::UniqueFd owned(fd);
     struct stat status {};
     if (fstat(fd, &status) != 0) {
         opened.problem = std::strerror(errno);

@@ -3,6 +3,8 @@
 // regular files only, of a bounded size.
 #pragma once
 
+#include "platform/fd/unique_fd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,25 +23,8 @@ struct FileStamp {
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
-// A file descriptor that closes itself.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept;
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    [[nodiscard]] bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
 struct OpenedFile {
-    FileDescriptor fd;
+    platform::UniqueFd fd;
     FileStamp stamp;
     std::string problem;  // why it cannot be used, in words; empty when fd is valid
 };

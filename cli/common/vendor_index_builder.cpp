@@ -162,7 +162,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return "cannot write in " + path.substr(0, slash) + ": " + std::strerror(errno);
-    FileDescriptor owned(fd);
+    platform::UniqueFd owned(fd);
     const auto fail = [&](const char* what) {
         const int err = errno;
         ::unlink(temporary.c_str());
@@ -180,7 +180,7 @@ std::optional<std::string> writeFileAtomically(const std::string& path, std::str
     }
     if (::fchmod(fd, 0644) != 0)
         return fail("cannot set the mode of");
-    owned = FileDescriptor();
+    owned.reset();
     if (::rename(temporary.c_str(), path.c_str()) != 0)
         return fail("cannot rename");
     return std::nullopt;

@@ -2,9 +2,10 @@
 // link-layer address, which is all the probe wants.
 #include "cli/quistral/discard_probe.h"
 
+#include "platform/fd/unique_fd.h"
+
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -13,22 +14,6 @@ namespace quistral {
 namespace {
 
 constexpr std::uint16_t kDiscardPort = 9;
-
-class Socket {
-public:
-    explicit Socket(int family) : fd_(socket(family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP)) {}
-    ~Socket()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    [[nodiscard]] int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -52,11 +37,11 @@ std::optional<std::string> sendDiscardDatagram(const cli::HostAddress& host)
     } else {
         return "not an IP address";
     }
-    Socket socket(host.address.family);
-    if (socket.fd() < 0)
+    const platform::UniqueFd socket(::socket(host.address.family, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    if (!socket)
         return std::string("cannot open a UDP socket: ") + std::strerror(errno);
     for (;;) {
-        if (sendto(socket.fd(), "", 0, 0, reinterpret_cast<const sockaddr*>(&storage), length) == 0)
+        if (sendto(socket.get(), "", 0, 0, reinterpret_cast<const sockaddr*>(&storage), length) == 0)
             return std::nullopt;
         if (errno != EINTR)
             return std::string("cannot send the probe: ") + std::strerror(errno);

@@ -6,23 +6,16 @@
 #include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace quistral {
 
-EchoSocket::~EchoSocket()
-{
-    if (fd_ >= 0)
-        close(fd_);
-}
-
 std::optional<std::string> EchoSocket::echoAllNodes(std::uint32_t ifindex)
 {
-    fd_ = socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMPV6);
-    if (fd_ < 0) {
+    fd_.reset(socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMPV6));
+    if (!fd_) {
         if (errno == EACCES || errno == EPERM)
             return std::string("this system does not allow unprivileged ICMPv6 echo to this user's group "
                                "(sysctl net.ipv4.ping_group_range)");
@@ -30,9 +23,9 @@ std::optional<std::string> EchoSocket::echoAllNodes(std::uint32_t ifindex)
     }
     // Our own answer to the all-nodes address is not a neighbour's.
     int off = 0;
-    setsockopt(fd_, IPPROTO_IPV6, IPV6_MULTICAST_LOOP, &off, sizeof off);
+    setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_MULTICAST_LOOP, &off, sizeof off);
     int index = static_cast<int>(ifindex);
-    setsockopt(fd_, IPPROTO_IPV6, IPV6_MULTICAST_IF, &index, sizeof index);
+    setsockopt(fd_.get(), IPPROTO_IPV6, IPV6_MULTICAST_IF, &index, sizeof index);
     sockaddr_in6 to{};
     to.sin6_family = AF_INET6;
     to.sin6_scope_id = ifindex;
@@ -41,7 +34,7 @@ std::optional<std::string> EchoSocket::echoAllNodes(std::uint32_t ifindex)
     request.icmp6_type = ICMP6_ECHO_REQUEST;
     request.icmp6_seq = htons(1);
     for (;;) {
-        if (sendto(fd_, &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0)
+        if (sendto(fd_.get(), &request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) >= 0)
             return std::nullopt;
         if (errno != EINTR)
             return std::string("cannot send the ICMPv6 echo: ") + std::strerror(errno);
@@ -50,13 +43,13 @@ std::optional<std::string> EchoSocket::echoAllNodes(std::uint32_t ifindex)
 
 void EchoSocket::takeReplies(std::vector<cli::HostAddress>& sources)
 {
-    if (fd_ < 0)
+    if (!fd_)
         return;
     for (;;) {
         icmp6_hdr reply{};
         sockaddr_in6 from{};
         socklen_t length = sizeof from;
-        const ssize_t got = recvfrom(fd_, &reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &length);
+        const ssize_t got = recvfrom(fd_.get(), &reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (got < 0) {
             if (errno == EINTR)
                 continue;

@@ -112,7 +112,7 @@ std::optional<NetlinkError> HostLookup::lookUp(const std::string& host, std::vec
         asked_.back() = address;
         // A link-local address found on one interface is probed and named there.
         if (address.scope == 0 && answers.back().ifindex != 0 && address.address.family == AF_INET6
-            && address.address.bytes[0] == 0xfe && (address.address.bytes[1] & 0xc0) == 0x80)
+            && address.address.isLinkLocal())
             asked_.back()->scope = answers.back().ifindex;
     }
     return std::nullopt;
@@ -213,8 +213,7 @@ std::optional<NetlinkError> HostLookup::lookUpAddress(const cli::HostAddress& ad
 {
     std::uint32_t ifindex = address.scope;
     // fe80::/10 is on every link: the route would name one of them at random.
-    const bool linkLocal = address.address.family == AF_INET6 && address.address.bytes[0] == 0xfe
-                           && (address.address.bytes[1] & 0xc0) == 0x80;
+    const bool linkLocal = address.address.family == AF_INET6 && address.address.isLinkLocal();
     if (ifindex == 0 && linkLocal) {
         if (std::optional<NetlinkError> error = zoneOf(address, answer, ifindex))
             return error;

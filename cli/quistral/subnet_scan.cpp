@@ -7,6 +7,7 @@
 #include "cli/quistral/discard_probe.h"
 #include "cli/quistral/echo_socket.h"
 #include "cli/quistral/host_lookup.h"
+#include "platform/fd/unique_fd.h"
 #include "platform/rtnl/neighbour_monitor.h"
 
 #include <arpa/inet.h>
@@ -53,22 +54,6 @@ bool open(Stage stage)
 {
     return stage == Stage::Waiting || stage == Stage::Sent;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 class Sweep {
 public:
@@ -215,7 +200,7 @@ std::optional<NetlinkError> Sweep::run(ScanResult& result)
     // What the table confirms already needs no datagram.
     if (std::optional<NetlinkError> error = readTable())
         return error;
-    FileDescriptor udp(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP));
+    platform::UniqueFd udp(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP));
     if (udp.get() < 0 && !plan_.v4.empty())
         return NetlinkError{platform::rtnl::NetlinkFailure::Socket, errno, "cannot open a UDP socket"};
     // Only to hosts on a link of ours: never through a gateway, whatever the routes say.

@@ -95,29 +95,6 @@ std::string headerProblem(const Ehdr& header)
 
 }  // namespace
 
-FileDescriptor::~FileDescriptor()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
-
-FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept
-{
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = other.release();
-    }
-    return *this;
-}
-
-int FileDescriptor::release()
-{
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
 std::string moduleFileProblem(int fd)
 {
     struct stat status {};
@@ -175,7 +152,7 @@ OpenedModule openModuleFile(const std::string& path)
         result.problem = std::string("cannot open: ") + std::strerror(errno);
         return result;
     }
-    FileDescriptor file(fd);
+    UniqueFd file(fd);
     result.problem = moduleFileProblem(file.get());
     if (result.problem.empty())
         result.file = std::move(file);

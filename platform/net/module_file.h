@@ -1,31 +1,14 @@
 // A module file opened and checked before the dynamic loader maps it.
 #pragma once
 
+#include "platform/fd/unique_fd.h"
+
 #include <string>
 
 namespace platform {
 
-// Owns one open file descriptor.
-class FileDescriptor {
-public:
-    FileDescriptor() = default;
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor();
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release();
-
-private:
-    int fd_ = -1;
-};
-
 struct OpenedModule {
-    FileDescriptor file;  // open only when the file passed every check
+    UniqueFd file;        // open only when the file passed every check
     bool missing = false; // there is no file at the path (or a link to nothing)
     std::string problem;  // why the file cannot be loaded; empty when it can
 };

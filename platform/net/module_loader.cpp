@@ -73,7 +73,7 @@ public:
 
     BOOL release(HMODULE module) override
     {
-        FileDescriptor file;
+        UniqueFd file;
         {
             std::lock_guard lock(mutex_);
             const auto it = open_.find(module);
@@ -94,7 +94,7 @@ public:
 private:
     struct Open {
         int count = 0;
-        FileDescriptor file;
+        UniqueFd file;
     };
 
     bool isOpen(HMODULE module)

@@ -26,6 +26,15 @@ bool IpAddress::isLoopback() const
     return false;
 }
 
+bool IpAddress::isLinkLocal() const
+{
+    if (family == AF_INET)
+        return bytes[0] == 169 && bytes[1] == 254;
+    if (family == AF_INET6)
+        return bytes[0] == 0xfe && (bytes[1] & 0xc0) == 0x80;
+    return false;
+}
+
 IpAddress IpAddress::v4(std::uint32_t networkOrder)
 {
     IpAddress address;

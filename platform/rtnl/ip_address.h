@@ -22,6 +22,8 @@ struct IpAddress {
     [[nodiscard]] std::size_t size() const;
     [[nodiscard]] std::span<const std::uint8_t> view() const { return {bytes.data(), size()}; }
     [[nodiscard]] bool isLoopback() const;
+    // 169.254.0.0/16 or fe80::/10: an address that means something on one link only.
+    [[nodiscard]] bool isLinkLocal() const;
 
     // From an IPv4 address in network order, as in_addr and MIB_IPNETROW hold it.
     [[nodiscard]] static IpAddress v4(std::uint32_t networkOrder);

@@ -49,8 +49,6 @@ ReadAheadTransport::ReadAheadTransport(Transport& inner, int fd, std::size_t dir
 ReadAheadTransport::~ReadAheadTransport()
 {
     stopReader();
-    if (wake_ >= 0)
-        ::close(wake_);
 }
 
 std::optional<NetlinkError> ReadAheadTransport::send(std::span<const std::uint8_t> message)
@@ -110,9 +108,9 @@ Datagram ReadAheadTransport::receive(std::span<std::uint8_t> buffer)
 
 void ReadAheadTransport::startReader()
 {
-    if (wake_ < 0)
-        wake_ = ::eventfd(0, EFD_CLOEXEC);
-    if (wake_ < 0)
+    if (!wake_)
+        wake_.reset(::eventfd(0, EFD_CLOEXEC));
+    if (!wake_)
         return;  // read on without a reader
     // The reader takes no signals: they stay with the thread that handles them.
     sigset_t all;
@@ -145,10 +143,10 @@ void ReadAheadTransport::stopReader()
         }
         changed_.notify_all();
         const std::uint64_t one = 1;
-        (void)!::write(wake_, &one, sizeof one);
+        (void)!::write(wake_.get(), &one, sizeof one);
         reader_.join();
         std::uint64_t count;
-        (void)!::read(wake_, &count, sizeof count);
+        (void)!::read(wake_.get(), &count, sizeof count);
     }
     queue_.clear();
     ahead_ = false;
@@ -164,7 +162,7 @@ void ReadAheadTransport::readRest()
             if (stopping_)
                 return;
         }
-        pollfd waits[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        pollfd waits[2] = {{fd_, POLLIN, 0}, {wake_.get(), POLLIN, 0}};
         if (::poll(waits, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;

@@ -3,6 +3,7 @@
 // asks for it, so that filling then runs beside the caller's handling of the datagram before.
 #pragma once
 
+#include "platform/fd/unique_fd.h"
 #include "platform/rtnl/receive_loop.h"
 
 #include <atomic>
@@ -61,7 +62,7 @@ private:
 
     Transport& inner_;
     int fd_;
-    int wake_ = -1;  // an eventfd that tells the reader to stop waiting
+    UniqueFd wake_;  // an eventfd that tells the reader to stop waiting
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Received> queue_;

@@ -1,6 +1,7 @@
 // Run-time binding: the module path from the program's own location, the entry points, stray
 // handles, and layouts of our own where the module is present, partial, broken, missing or
 // shadowed by decoys in the current directory and on the library search path, or damaged.
+#include "platform/fd/unique_fd.h"
 #include "platform/iphlpapi/iphlpapi.h"
 #include "platform/net/module.h"
 
@@ -78,24 +79,6 @@ private:
     fs::path previous_;
 };
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
-
 void placeDecoys(const fs::path& dir)
 {
     fs::create_directories(dir);
@@ -115,8 +98,8 @@ ProbeRun runProbe(const fs::path& program, const fs::path& cwd, const std::strin
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0)
         throw std::runtime_error("cannot make a pipe");
-    Fd readEnd(ends[0]);
-    Fd writeEnd(ends[1]);
+    platform::UniqueFd readEnd(ends[0]);
+    platform::UniqueFd writeEnd(ends[1]);
     const pid_t child = ::fork();
     if (child < 0)
         throw std::runtime_error("cannot fork");

@@ -1,4 +1,4 @@
-// IPv4 and IPv6 addresses: literals, kernel bytes, network order and loopback.
+// IPv4 and IPv6 addresses: literals, kernel bytes, network order, loopback and link-local.
 #include "platform/rtnl/ip_address.h"
 
 #include <arpa/inet.h>
@@ -16,6 +16,7 @@ struct LiteralCase {
     std::uint8_t family;  // 0: refused
     const char* printed;
     bool loopback;
+    bool linkLocal = false;
 };
 
 class IpAddressLiteralTest : public ::testing::TestWithParam<LiteralCase> {};
@@ -32,6 +33,7 @@ TEST_P(IpAddressLiteralTest, ParsesAndPrints)
     EXPECT_EQ(parsed->view().size(), parsed->size());
     EXPECT_EQ(parsed->text(), c.printed);
     EXPECT_EQ(parsed->isLoopback(), c.loopback);
+    EXPECT_EQ(parsed->isLinkLocal(), c.linkLocal) << c.text;
     const auto again = IpAddress::fromBytes(parsed->family, parsed->view());
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(*again, *parsed);
@@ -44,7 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{"127.255.0.9", AF_INET, "127.255.0.9", true},
                       LiteralCase{"0.0.0.0", AF_INET, "0.0.0.0", false},
                       LiteralCase{"::1", AF_INET6, "::1", true},
-                      LiteralCase{"FE80:0:0::1:2", AF_INET6, "fe80::1:2", false},
+                      LiteralCase{"FE80:0:0::1:2", AF_INET6, "fe80::1:2", false, true},
+                      LiteralCase{"febf::1", AF_INET6, "febf::1", false, true},
+                      LiteralCase{"fec0::1", AF_INET6, "fec0::1", false, false},
+                      LiteralCase{"fe7f::1", AF_INET6, "fe7f::1", false, false},
+                      LiteralCase{"169.254.10.1", AF_INET, "169.254.10.1", false, true},
+                      LiteralCase{"169.255.0.1", AF_INET, "169.255.0.1", false, false},
                       LiteralCase{"::ffff:127.0.0.1", AF_INET6, "::ffff:127.0.0.1", false},
                       LiteralCase{"2001:db8::", AF_INET6, "2001:db8::", false},
                       LiteralCase{"", 0, "", false}, LiteralCase{"10.1.2", 0, "", false},
@@ -97,6 +104,7 @@ TEST(IpAddressTest, UnsetHasNoTextAndNoBytes)
     EXPECT_TRUE(unset.view().empty());
     EXPECT_EQ(unset.text(), "");
     EXPECT_FALSE(unset.isLoopback());
+    EXPECT_FALSE(unset.isLinkLocal());
 }
 
 }  // namespace
