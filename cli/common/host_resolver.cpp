@@ -49,6 +49,17 @@ std::string resolverError(int status, int err)
     return gai_strerror(status);
 }
 
+std::unique_ptr<addrinfo, AddrinfoFree> lookUp(const std::string& host, int family, int& status, int& err)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_family = family;
+    addrinfo* found = nullptr;
+    status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+    err = errno;
+    return std::unique_ptr<addrinfo, AddrinfoFree>(status == 0 ? found : nullptr);
+}
+
 }  // namespace
 
 Resolution resolveHost(const std::string& host, int family)
@@ -68,13 +79,24 @@ Resolution resolveHost(const std::string& host, int family)
             resolution.addresses.push_back(literal.address);
         return resolution;
     }
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_family = family;
-    addrinfo* found = nullptr;
-    const int status = getaddrinfo(host.c_str(), nullptr, &hints, &found);
-    const int err = errno;
-    std::unique_ptr<addrinfo, AddrinfoFree> list(found);
+    int err = 0;
+    int status = 0;
+    std::unique_ptr<addrinfo, AddrinfoFree> list = lookUp(host, family, status, err);
+    if (status != 0 && family != AF_UNSPEC) {
+        // The name may have addresses of the other family only, which the sources do not all say
+        // the same way (a hosts file's miss goes on to DNS, whose failure is all that comes back).
+        int otherStatus = 0;
+        int otherErr = 0;
+        const std::unique_ptr<addrinfo, AddrinfoFree> any = lookUp(host, AF_UNSPEC, otherStatus, otherErr);
+        bool asked = false;
+        for (const addrinfo* entry = any.get(); entry != nullptr; entry = entry->ai_next)
+            asked = asked || entry->ai_family == family;
+        if (any && !asked) {
+            resolution.error = family == AF_INET ? "has only IPv6 addresses, but -4 asks for IPv4 only"
+                                                 : "has only IPv4 addresses, but -6 asks for IPv6 only";
+            return resolution;
+        }
+    }
     if (status != 0) {
         resolution.error = status == EAI_NONAME || status == EAI_NODATA || status == EAI_ADDRFAMILY
                                ? "host not found"

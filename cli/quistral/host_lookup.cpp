@@ -90,6 +90,12 @@ std::optional<NetlinkError> HostLookup::lookUp(const std::string& host, std::vec
         }
         return lookUpMac(host, mac->address, answers);
     }
+    if (std::optional<std::string> problem = cli::macInputProblem(host)) {
+        failed.outcome = Outcome::BadInput;
+        failed.error = std::move(*problem);
+        answers.push_back(std::move(failed));
+        return std::nullopt;
+    }
     const cli::Resolution resolution = cli::resolveHost(host, settings_.family);
     if (resolution.addresses.empty()) {
         failed.outcome = Outcome::NotResolved;

@@ -2,6 +2,7 @@
 #include "cli/quistral/options.h"
 
 #include "cli/common/host_input.h"
+#include "cli/common/mac_input.h"
 #include "cli/common/vendor_registry.h"
 
 #include <sys/socket.h>
@@ -126,14 +127,14 @@ constexpr cli::CommandText kText{
     "Usage: quistral-cli [OPTIONS] [HOST...]\n"
     "       quistral-cli [OPTIONS] -s CIDR|INTERFACE\n"
     "       quistral-cli [OPTIONS] -w [--count N]\n"
-    "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address) from\n"
-    "this machine's neighbour table; without HOST, show the whole table. A HOST that\n"
-    "is a MAC address (02:1a:0b:ff:00:7e, 02-1a-0b-ff-00-7e, 021a.0bff.007e,\n"
-    "021a0bff007e) gives every entry that holds it and its vendor; an OUI (b8:27:eb)\n"
-    "gives its vendor.\n",
+    "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address)\n"
+    "from this machine's neighbour table; without HOST, show the whole table. A HOST\n"
+    "that is a MAC address (02:1a:0b:ff:00:7e, 02-1a-0b-ff-00-7e,\n"
+    "'02 - 1a - 0b - ff - 00 - 7e', 021a.0bff.007e, 021a0bff007e) gives every entry\n"
+    "that holds it and its vendor; an OUI (b8:27:eb) gives its vendor.\n",
     "Exit status: 0 when every HOST has a MAC address (a scan: when a host answered;\n"
-    "a watch: when it ends as asked), 1 when any has none, 2 for bad usage or a\n"
-    "system failure.\n",
+    "a watch: when it ends as asked), 1 when any has none or an interface named does\n"
+    "not exist, 2 for bad usage or a system failure.\n",
     "HOST",
     cli::Completion::Host,
 };
@@ -168,7 +169,9 @@ Parsed parseOptions(int argc, char** argv)
 {
     Options options;
     options.vendorDirectory = cli::kDefaultVendorDirectory;
-    return cli::parse<Options>({kOptions, takeHost, conflict}, std::move(options), argc, argv);
+    Parsed parsed = cli::parse<Options>({kOptions, takeHost, conflict}, std::move(options), argc, argv);
+    parsed.options.hosts = cli::joinSplitMacs(parsed.options.hosts);
+    return parsed;
 }
 
 cli::CommandTable commandTable()

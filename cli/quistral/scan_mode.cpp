@@ -18,9 +18,12 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
     if (std::optional<std::string> refused = planScan(socket, settings.target, settings.family, settings.force, plan, error)) {
         if (error)
             std::fprintf(stderr, "quistral-cli: %s\n", platform::rtnl::describe(*error).c_str());
+        else if (plan.noSuchInterface)
+            std::fprintf(stderr, "quistral-cli: %s\n", refused->c_str());
         else
             std::fprintf(stderr, "quistral-cli: cannot scan %s\n", refused->c_str());
-        return 2;
+        // A name that no interface has is answered as a HOST that none has: 1, as nembrin-cli does.
+        return plan.noSuchInterface ? 1 : 2;
     }
     ScanResult result;
     if (std::optional<platform::rtnl::NetlinkError> failed = runScan(socket, plan, settings.timeout, result)) {

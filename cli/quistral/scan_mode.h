@@ -20,8 +20,8 @@ struct ScanSettings {
     std::chrono::milliseconds timeout{3000};
 };
 
-// Returns the exit status: 0 when a host answered, 1 when none did, 2 for a refused target or a
-// failure (reported on standard error). vendors may be null.
+// Returns the exit status: 0 when a host answered, 1 when none did or the interface named does not
+// exist, 2 for another refused target or a failure (reported on standard error). vendors may be null.
 [[nodiscard]] int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings,
                               cli::VendorRegistry* vendors, cli::OutputBuffer& out);
 

@@ -134,8 +134,14 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
     }
 
     const std::uint32_t ifindex = target.size() < IF_NAMESIZE ? if_nametoindex(target.c_str()) : 0;
-    if (ifindex == 0)
+    if (ifindex == 0) {
+        // What cannot be an IPv4 range is taken for an interface's name, and answered as one.
+        plan.noSuchInterface = target.size() < IF_NAMESIZE && target.find_first_not_of("0123456789./") != target.npos
+                               && target.find_first_of("/ ") == target.npos;
+        if (plan.noSuchInterface)
+            return plan.label + ": no such interface (nor an IPv4 range such as 10.0.0.0/24)";
         return plan.label + ": neither an IPv4 range (such as 10.0.0.0/24) nor an interface";
+    }
     for (const auto& address : addresses) {
         if (address.ifindex != ifindex || address.address.family != AF_INET || family == AF_INET6)
             continue;

@@ -19,6 +19,7 @@ struct ScanPlan {
     std::uint32_t v6Ifindex = 0;     // an interface scan: the link whose IPv6 neighbours are asked too
     std::string v6Dev;
     std::vector<platform::rtnl::IpAddress> own;  // this machine's addresses, never reported
+    bool noSuchInterface = false;    // refused: the target names an interface this machine lacks
 };
 
 // Fills plan for target ("10.0.0.0/24", "10.0.0.7", or an interface name). A refusal comes back as

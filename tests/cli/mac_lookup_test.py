@@ -15,7 +15,7 @@ fd66::7 seven.test
 MAC = "b8:27:eb:01:02:03"
 # Every form of MAC that is typed: colon, dash, Cisco dots, bare digits, any case.
 FORMS = ["b8:27:eb:01:02:03", "B8:27:EB:01:02:03", "b8-27-eb-01-02-03", "b827.eb01.0203", "B827EB010203",
-         "b8:27:eb:1:2:3"]
+         "b8:27:eb:1:2:3", "B8 - 27 - EB - 01 - 02 - 03"]
 # The entries that hold it (address, state), and those that must not be listed.
 HOLDERS = [("10.66.0.7", "permanent"), ("10.66.0.8", "stale"), ("fd66::7", "reachable")]
 OTHERS = [("10.66.0.9", "permanent", "b8:27:eb:01:02:04"), ("10.66.0.10", "failed", None)]
@@ -55,6 +55,12 @@ def test_entries_holding_the_mac(ns, binary, unprivileged, data):
                     f"names of the entries holding {form}")
         states = {a["dst"]: a["state"] for a in got}
         check_equal(states, {a: [s.upper()] for a, s in HOLDERS}, "states")
+    # The dialogs' form pasted without quotes comes as eleven words: read back as the one MAC.
+    dialog_form = FORMS[-1]
+    split = answers(ns, binary, unprivileged, "--no-vendor", "10.66.0.9", *dialog_form.split(" "), status=0)
+    check_equal([(a["query"], a["dst"]) for a in split][:1], [("10.66.0.9", "10.66.0.9")], "the HOST before it")
+    check_equal(sorted((a["query"], a["dst"]) for a in split[1:]), sorted((dialog_form, a) for a, _ in HOLDERS),
+                "a MAC in eleven words")
     four = answers(ns, binary, unprivileged, "--no-vendor", "-4", MAC, status=0)
     check_equal(sorted(a["dst"] for a in four), ["10.66.0.7", "10.66.0.8"], "-4 keeps IPv4 entries")
     text = run(ns, binary, unprivileged, "--vendor-data", data, "-4", MAC)
@@ -83,10 +89,18 @@ def test_vendor_without_entry(ns, binary, unprivileged, data):
     check_equal([line.split()[:2] for line in text.stdout.splitlines()],
                 [["-", "b8:27:eb"], ["-", "b8:27:eb:01:02:05"]], "text lines without entries")
     check("Pi Makers; no entry" in text.stdout, f"text of a MAC without entry: {text.stdout!r}")
-    # Forms that are not MACs go to the resolver as names.
-    for host in ("b8:27:eb:01:02", "b827eb", "b8:27-eb:01:02:03"):
+    # Written as a MAC but none: said so, never looked up as a name ("host not found" was wrong).
+    for host in ("b8:27:eb:01:02", "b8:27:eb:1", "b8:27-eb:01:02:03", "02 - aa - 00 - 01"):
         (a,) = answers(ns, binary, unprivileged, "--no-vendor", host, status=1)
-        check_equal(set(a), {"query", "error"}, f"{host} went to the resolver: {a}")
+        check_equal(set(a), {"query", "error"}, f"members of the answer for {host}: {a}")
+        check(a["error"].startswith("not a MAC address"), f"answer for {host}: {a}")
+    # What may be a name goes to the resolver (which has no DNS here): six bare hex digits are a
+    # name, not an OUI.
+    for host in ("b827eb", "facade"):
+        (a,) = answers(ns, binary, unprivileged, "--no-vendor", host, status=1)
+        check(set(a) == {"query", "error"} and "resolve" in a["error"], f"{host} went to the resolver: {a}")
+    (a,) = answers(ns, binary, unprivileged, "--no-vendor", "-", status=1)
+    check("quote" in a["error"], f"a lone '-' asks for quotes: {a}")
 
 
 def body(stack, args):

@@ -15,6 +15,8 @@ fd77::2 peer.test
 10.77.0.1 self.test
 10.77.0.50 quiet.test
 10.77.0.31 permanent.test
+fd77::2 six.test
+10.77.0.2 four.test
 """
 
 # Entries made by hand: address, state, link-layer address (None: none), whether it counts as found.
@@ -96,6 +98,14 @@ def test_literals_and_names(q, peer_mac):
     check_equal(four["family"], "inet", "-4 family")
     six = single(q.json("--no-vendor", "-6", "peer.test", status=0)[0], "-6 peer.test")
     check_equal(six["family"], "inet6", "-6 family")
+    # A name of the other family only is answered so, not with the resolver's failure to ask DNS.
+    for flag, host, error in (("-4", "six.test", "has only IPv6 addresses, but -4 asks for IPv4 only"),
+                              ("-6", "four.test", "has only IPv4 addresses, but -6 asks for IPv6 only")):
+        check_equal(q.json("--no-vendor", flag, host, status=1)[0], [{"query": host, "error": error}], f"{flag} {host}")
+        p = q.run("--no-vendor", flag, host)
+        check_equal((p.stdout, p.stderr), ("", f"quistral-cli: {host}: {error}\n"), f"text of {flag} {host}")
+    check_equal(single(q.json("--no-vendor", "-6", "six.test", status=0)[0], "-6 six.test")["dst"], "fd77::2",
+                "-6 six.test")
     p = q.run("--no-vendor", "-6", "10.77.0.2")
     check_equal(p.returncode, 1, "an IPv4 literal with -6")
     check("-6" in p.stderr, f"message for an IPv4 literal with -6: {p.stderr!r}")

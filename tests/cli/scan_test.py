@@ -193,7 +193,6 @@ def test_refusals(ours, binary, unprivileged):
         # --force passes the size, never the rule that the range is on a link of ours.
         (["--force", "-s", "10.70.0.0/15"], "10.70.0.0/15: not on a directly connected network: no route to 10.71.255.254"),
         (["-s", "10.88.0.0/24"], "10.88.0.0/24: not on a directly connected network: it is reached through 10.70.0.2 (sa0)"),
-        (["-s", "nosuch0"], "nosuch0: neither an IPv4 range (such as 10.0.0.0/24) nor an interface"),
         (["-s", "10.70.0.0/33"], "10.70.0.0/33: neither an IPv4 range"),
         (["-s", "010.70.0.0/24"], "010.70.0.0/24: neither an IPv4 range"),
         (["-6", "-s", "10.70.0.0/24"], "10.70.0.0/24: an IPv4 range, but -6 asks for IPv6 only"),
@@ -206,6 +205,12 @@ def test_refusals(ours, binary, unprivileged):
         check(p.stderr.startswith("quistral-cli: cannot scan ") and message in p.stderr,
               f"message for {args}: {p.stderr!r}")
         check_equal(p.stdout, "", f"nothing printed for {args}")
+    # A name that no interface has is answered as nembrin-cli answers it, status 1; what cannot be
+    # a name stays a refusal above.
+    p, _ = scan(ours, binary, unprivileged, "-s", "nosuch0")
+    check_equal((p.returncode, p.stdout, p.stderr),
+                (1, "", "quistral-cli: nosuch0: no such interface (nor an IPv4 range such as 10.0.0.0/24)\n"),
+                "a scan of an interface that does not exist")
     for args, message in ((["-s", "sa0", "10.70.0.2"], "--scan takes no HOST"),
                           (["-p", "-s", "sa0"], "--probe and --scan exclude each other"),
                           (["--force", "10.70.0.2"], "--force goes with --scan")):
