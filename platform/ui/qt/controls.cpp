@@ -1,5 +1,6 @@
 // Template controls: made, given their text and sent their messages through their window class.
 #include "platform/ui/controls.h"
+#include "platform/ui/face.h"
 
 #include "platform/ui/qt/accessibility.h"
 #include "platform/ui/qt/control_class.h"
@@ -148,53 +149,26 @@ std::unique_ptr<HWND__> createControl(HWND dialog, const DialogControl& control,
 
 }  // namespace platform::ui
 
-int CListBox::AddString(LPCTSTR lpszItem)
+namespace face = platform::ui::face;
+
+LRESULT face::sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return int(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lpszItem ? lpszItem : "")));
+    return platform::ui::sendMessage(hwnd, message, wParam, lParam);
 }
 
-int CListBox::GetCount() const
+LRESULT face::addListLine(HWND list, const std::string& utf8)
 {
-    return m_hWnd ? int(platform::ui::sendMessage(m_hWnd, LB_GETCOUNT)) : int(LB_ERR);
+    return platform::ui::sendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(utf8.c_str()));
 }
 
-int CListBox::GetText(int nIndex, CString& rString) const
+std::optional<std::string> face::listLine(HWND list, int index)
 {
-    if (!m_hWnd)
-        return int(LB_ERR);
-    const LRESULT length = platform::ui::sendMessage(m_hWnd, LB_GETTEXTLEN, WPARAM(nIndex));
-    if (length == LB_ERR) {
-        rString.Empty();
-        return int(LB_ERR);
-    }
-    std::string buffer(std::size_t(length) + 1, '\0');
-    platform::ui::sendMessage(m_hWnd, LB_GETTEXT, WPARAM(nIndex), reinterpret_cast<LPARAM>(buffer.data()));
-    buffer.resize(std::size_t(length));
-    rString = CString(std::move(buffer));
-    return int(length);
-}
-
-void CListBox::ResetContent()
-{
-    SendMessage(LB_RESETCONTENT);
-}
-
-BOOL CIPAddressCtrl::IsBlank() const
-{
-    return m_hWnd && platform::ui::sendMessage(m_hWnd, IPM_ISBLANK) ? TRUE : FALSE;
-}
-
-int CIPAddressCtrl::GetAddress(DWORD& dwAddress)
-{
-    return int(SendMessage(IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&dwAddress)));
-}
-
-void CIPAddressCtrl::SetAddress(DWORD dwAddress)
-{
-    SendMessage(IPM_SETADDRESS, 0, LPARAM(dwAddress));
-}
-
-void CIPAddressCtrl::ClearAddress()
-{
-    SendMessage(IPM_CLEARADDRESS);
+    const LRESULT length = platform::ui::sendMessage(list, LB_GETTEXTLEN, WPARAM(index));
+    if (length == LB_ERR)
+        return std::nullopt;
+    std::string line(std::size_t(length) + 1, '\0');
+    if (platform::ui::sendMessage(list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(line.data())) == LB_ERR)
+        return std::nullopt;
+    line.resize(std::size_t(length));
+    return line;
 }

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 using namespace platform::ui;
+namespace face = platform::ui::face;
 
 namespace {
 
@@ -30,23 +31,12 @@ CDialog::~CDialog()
 
 namespace {
 
-HWND ownerFor(CDialog* dialog, CWnd* parent)
-{
-    if (parent && parent->m_hWnd)
-        return topLevelOf(parent->m_hWnd);
-    CWnd* main = AfxGetMainWnd();
-    if (main && main != dialog && main->m_hWnd)
-        return topLevelOf(main->m_hWnd);
-    return nullptr;
-}
-
 // Builds the window, runs OnInitDialog, gives first focus and places it; false when it cannot be built.
-bool buildAndInit(CDialog* dialog, UINT nIDTemplate, HWND owner, bool& focusGiven)
+bool buildAndInit(CDialog* dialog, const DialogTemplate& tpl, HWND owner, bool& focusGiven)
 {
-    const DialogTemplate* tpl = AfxFindDialogTemplate(nIDTemplate);
-    if (!tpl || !QApplication::instance())
+    if (!QApplication::instance())
         return false;
-    HWND hwnd = createDialogWindow(*tpl, dialog, owner);
+    HWND hwnd = createDialogWindow(tpl, dialog, owner);
     focusGiven = dialog->OnInitDialog() != FALSE;
     if (!dialog->m_hWnd)
         return true;  // destroyed during initialization
@@ -54,7 +44,7 @@ bool buildAndInit(CDialog* dialog, UINT nIDTemplate, HWND owner, bool& focusGive
         focusFirstTabStop(hwnd);
     // A dialog that OnInitDialog left hidden and unmoved is placed by the framework.
     if (!hwnd->widget->isVisible() && !hwnd->widget->testAttribute(Qt::WA_Moved)) {
-        centreDialog(hwnd, *tpl, owner);
+        centreDialog(hwnd, tpl, owner);
         hwnd->placeOnShow = true;
     }
     return true;
@@ -80,21 +70,15 @@ void showDialog(HWND hwnd, HWND owner)
 
 }  // namespace
 
-INT_PTR CDialog::DoModal()
+INT_PTR face::runModal(CDialog& dialog, const DialogTemplate& tpl, HWND owner)
 {
-    m_nModalResult = -1;
-    HWND owner = ownerFor(this, m_pParentWnd);
     ModalDisable ownerDisabled(owner);
-    const auto reenableOwner = [&] { ownerDisabled.release(); };
-
     bool focusGiven = false;
-    g_ended.erase(this);
-    if (!buildAndInit(this, m_nIDTemplate, owner, focusGiven)) {
-        reenableOwner();
+    g_ended.erase(&dialog);
+    if (!buildAndInit(&dialog, tpl, owner, focusGiven))
         return -1;
-    }
-    HWND hwnd = m_hWnd;
-    if (hwnd && !g_ended.count(this)) {
+    HWND hwnd = dialog.m_hWnd;
+    if (hwnd && !g_ended.count(&dialog)) {
         pushModal(hwnd);
         showDialog(hwnd, owner);
         QEventLoop loop;
@@ -105,33 +89,28 @@ INT_PTR CDialog::DoModal()
         popModal(hwnd);
     }
     // The owner comes back before this window goes, so activation returns to it.
-    reenableOwner();
-    if (m_hWnd && isDialogWindow(m_hWnd))
-        destroyWindow(m_hWnd);
-    m_hWnd = nullptr;
-    g_ended.erase(this);
-    return m_nModalResult;
+    ownerDisabled.release();
+    if (dialog.m_hWnd && isDialogWindow(dialog.m_hWnd))
+        destroyWindow(dialog.m_hWnd);
+    dialog.m_hWnd = nullptr;
+    g_ended.erase(&dialog);
+    return dialog.ModalResult();
 }
 
-BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
+bool face::createDialog(CDialog& dialog, const DialogTemplate& tpl, HWND owner)
 {
-    if (m_hWnd)
-        return FALSE;
-    if (nIDTemplate)
-        m_nIDTemplate = nIDTemplate;
-    if (pParentWnd)
-        m_pParentWnd = pParentWnd;
-    m_nModalResult = -1;
-    g_ended.erase(this);
-    HWND owner = ownerFor(this, m_pParentWnd);
+    g_ended.erase(&dialog);
     bool focusGiven = false;
-    if (!buildAndInit(this, m_nIDTemplate, owner, focusGiven))
-        return FALSE;
-    if (!m_hWnd)
-        return FALSE;
-    if (!g_ended.count(this))
-        showDialog(m_hWnd, owner);
-    return TRUE;
+    if (!buildAndInit(&dialog, tpl, owner, focusGiven) || !dialog.m_hWnd)
+        return false;
+    if (!g_ended.count(&dialog))
+        showDialog(dialog.m_hWnd, owner);
+    return true;
+}
+
+HWND face::topLevelOf(HWND hwnd)
+{
+    return platform::ui::topLevelOf(hwnd);
 }
 
 void CDialog::EndDialog(int nResult)
@@ -146,12 +125,12 @@ void CDialog::EndDialog(int nResult)
         m_hWnd->modalLoop->exit(0);
 }
 
-std::string platform::ui::face::controlText(HWND hwnd)
+std::string face::controlText(HWND hwnd)
 {
     return windowText(hwnd);
 }
 
-void platform::ui::face::setControlText(HWND hwnd, const char* utf8)
+void face::setControlText(HWND hwnd, const char* utf8)
 {
     setWindowText(hwnd, utf8);
 }

@@ -1,7 +1,9 @@
-// AfxMessageBox: caption, icon and owner as the framework chooses them, shown through the presenter.
+// The message boxes on Qt: the real modal box, the owner the framework gives them, and the owner
+// disabled while one is up.
 #include "platform/ui/message_box.h"
 
 #include "platform/ui/cstring.h"
+#include "platform/ui/face.h"
 #include "platform/ui/qt/qt_window.h"
 #include "platform/ui/winapp.h"
 
@@ -115,23 +117,9 @@ public:
     }
 };
 
-MessageBoxPresenter* g_presenter = nullptr;
+}  // namespace
 
-MessageBoxPresenter& presenter()
-{
-    static QtMessageBoxPresenter real;
-    return g_presenter ? *g_presenter : real;
-}
-
-std::string captionForBoxes()
-{
-    CWinApp* app = AfxGetApp();
-    if (app && !app->m_strTitle.IsEmpty())
-        return app->m_strTitle.str();
-    return exeBaseName();
-}
-
-HWND ownerForBoxes()
+HWND face::messageBoxOwner()
 {
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->m_hWnd || !isDialogWindow(topLevelOf(main->m_hWnd)))
@@ -141,39 +129,21 @@ HWND ownerForBoxes()
     return topLevelOf(main->m_hWnd);
 }
 
-}  // namespace
-
-void setMessageBoxPresenter(MessageBoxPresenter* p)
+MessageBoxPresenter& face::systemMessageBoxes()
 {
-    g_presenter = p;
+    static QtMessageBoxPresenter real;
+    return real;
+}
+
+int face::showMessageBox(MessageBoxPresenter& presenter, const MessageBoxRequest& request)
+{
+    ModalDisable disabled(topLevelOf(request.owner));
+    return presenter.show(request);
+}
+
+std::string face::exeBaseName()
+{
+    return platform::ui::exeBaseName();
 }
 
 }  // namespace platform::ui
-
-using namespace platform::ui;
-
-int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp)
-{
-    if ((nType & MB_ICONMASK) == 0) {
-        switch (nType & MB_TYPEMASK) {
-        case MB_OK:
-        case MB_OKCANCEL:
-        case MB_YESNO:
-        case MB_YESNOCANCEL:
-            nType |= MB_ICONEXCLAMATION;
-            break;
-        default:
-            break;
-        }
-    }
-    MessageBoxRequest request{ownerForBoxes(), captionForBoxes(), lpszText ? lpszText : "", nType, nIDHelp};
-    ModalDisable disabled(topLevelOf(request.owner));
-    return presenter().show(request);
-}
-
-int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
-{
-    CString text;
-    text.LoadString(nIDPrompt);
-    return AfxMessageBox(text.GetString(), nType, nIDHelp == UINT(-1) ? nIDPrompt : nIDHelp);
-}

@@ -1,65 +1,32 @@
-// The control wrappers on Win32: the list box and the SysIPAddress32 common control.
-#include "platform/ui/controls.h"
+// The window calls behind the control wrappers on Win32: the W messages, lines widened and narrowed.
+#include "platform/ui/face.h"
 
 #include "platform/ui/win32/win32_window.h"
 
-using namespace platform::ui::win32;
+namespace face = platform::ui::face;
+using platform::ui::win32::narrow;
+using platform::ui::win32::widen;
 
-int CListBox::AddString(LPCTSTR lpszItem)
+LRESULT face::sendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (!m_hWnd)
-        return int(LB_ERR);
-    const std::wstring item = widen(lpszItem ? lpszItem : "");
-    return int(SendMessageW(m_hWnd, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.c_str())));
+    return SendMessageW(hwnd, message, wParam, lParam);
 }
 
-int CListBox::GetCount() const
+LRESULT face::addListLine(HWND list, const std::string& utf8)
 {
-    return m_hWnd ? int(SendMessageW(m_hWnd, LB_GETCOUNT, 0, 0)) : int(LB_ERR);
+    const std::wstring line = widen(utf8);
+    return SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }
 
-int CListBox::GetText(int nIndex, CString& rString) const
+std::optional<std::string> face::listLine(HWND list, int index)
 {
-    rString.Empty();
-    if (!m_hWnd)
-        return int(LB_ERR);
-    const LRESULT length = SendMessageW(m_hWnd, LB_GETTEXTLEN, WPARAM(nIndex), 0);
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, WPARAM(index), 0);
     if (length == LB_ERR)
-        return int(LB_ERR);
-    std::wstring text(std::size_t(length) + 1, L'\0');
-    const LRESULT copied = SendMessageW(m_hWnd, LB_GETTEXT, WPARAM(nIndex), reinterpret_cast<LPARAM>(text.data()));
+        return std::nullopt;
+    std::wstring line(std::size_t(length) + 1, L'\0');
+    const LRESULT copied = SendMessageW(list, LB_GETTEXT, WPARAM(index), reinterpret_cast<LPARAM>(line.data()));
     if (copied == LB_ERR)
-        return int(LB_ERR);
-    text.resize(std::size_t(copied));
-    rString = CString(narrow(text));
-    return rString.GetLength();
-}
-
-void CListBox::ResetContent()
-{
-    if (m_hWnd)
-        SendMessageW(m_hWnd, LB_RESETCONTENT, 0, 0);
-}
-
-BOOL CIPAddressCtrl::IsBlank() const
-{
-    return m_hWnd && SendMessageW(m_hWnd, IPM_ISBLANK, 0, 0) ? TRUE : FALSE;
-}
-
-int CIPAddressCtrl::GetAddress(DWORD& dwAddress)
-{
-    dwAddress = 0;
-    return m_hWnd ? int(SendMessageW(m_hWnd, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&dwAddress))) : 0;
-}
-
-void CIPAddressCtrl::SetAddress(DWORD dwAddress)
-{
-    if (m_hWnd)
-        SendMessageW(m_hWnd, IPM_SETADDRESS, 0, LPARAM(dwAddress));
-}
-
-void CIPAddressCtrl::ClearAddress()
-{
-    if (m_hWnd)
-        SendMessageW(m_hWnd, IPM_CLEARADDRESS, 0, 0);
+        return std::nullopt;
+    line.resize(std::size_t(copied));
+    return narrow(line);
 }

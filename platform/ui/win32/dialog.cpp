@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 using namespace platform::ui::win32;
+namespace face = platform::ui::face;
 
 namespace {
 
@@ -72,16 +73,6 @@ void setTemplateIcons(HWND hwnd, const DialogTemplate& tpl)
     }
 }
 
-HWND ownerFor(CDialog* dialog, CWnd* parent)
-{
-    if (parent && parent->m_hWnd)
-        return GetAncestor(parent->m_hWnd, GA_ROOT);
-    CWnd* main = AfxGetMainWnd();
-    if (main && main != dialog && main->m_hWnd)
-        return GetAncestor(main->m_hWnd, GA_ROOT);
-    return nullptr;
-}
-
 }  // namespace
 
 namespace platform::ui::win32 {
@@ -129,42 +120,30 @@ CDialog::~CDialog()
     m_hWnd = nullptr;
 }
 
-INT_PTR CDialog::DoModal()
+INT_PTR face::runModal(CDialog& dialog, const DialogTemplate& tpl, HWND owner)
 {
-    m_nModalResult = -1;
-    const DialogTemplate* tpl = AfxFindDialogTemplate(m_nIDTemplate);
-    if (!tpl)
-        return -1;
     registerCommonControls();
-    const std::vector<DWORD> bytes = buildDialogTemplate(*tpl);
-    Creation creation{this, tpl, ownerFor(this, m_pParentWnd)};
+    const std::vector<DWORD> bytes = buildDialogTemplate(tpl);
+    Creation creation{&dialog, &tpl, owner};
     const INT_PTR result = DialogBoxIndirectParamW(instance(), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
-                                                   creation.owner, &dialogProc, reinterpret_cast<LPARAM>(&creation));
-    m_hWnd = nullptr;
-    if (result == -1)
-        return -1;
-    m_nModalResult = int(result);
+                                                   owner, &dialogProc, reinterpret_cast<LPARAM>(&creation));
+    dialog.m_hWnd = nullptr;
     return result;
 }
 
-BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
+bool face::createDialog(CDialog& dialog, const DialogTemplate& tpl, HWND owner)
 {
-    if (m_hWnd)
-        return FALSE;
-    if (nIDTemplate)
-        m_nIDTemplate = nIDTemplate;
-    if (pParentWnd)
-        m_pParentWnd = pParentWnd;
-    m_nModalResult = -1;
-    const DialogTemplate* tpl = AfxFindDialogTemplate(m_nIDTemplate);
-    if (!tpl)
-        return FALSE;
     registerCommonControls();
-    const std::vector<DWORD> bytes = buildDialogTemplate(*tpl);
-    Creation creation{this, tpl, ownerFor(this, m_pParentWnd)};
-    HWND hwnd = CreateDialogIndirectParamW(instance(), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), creation.owner,
+    const std::vector<DWORD> bytes = buildDialogTemplate(tpl);
+    Creation creation{&dialog, &tpl, owner};
+    HWND hwnd = CreateDialogIndirectParamW(instance(), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
                                            &dialogProc, reinterpret_cast<LPARAM>(&creation));
-    return hwnd && m_hWnd == hwnd ? TRUE : FALSE;
+    return hwnd && dialog.m_hWnd == hwnd;
+}
+
+HWND face::topLevelOf(HWND hwnd)
+{
+    return GetAncestor(hwnd, GA_ROOT);
 }
 
 void CDialog::EndDialog(int nResult)
@@ -174,12 +153,12 @@ void CDialog::EndDialog(int nResult)
         ::EndDialog(m_hWnd, nResult);
 }
 
-std::string platform::ui::face::controlText(HWND hwnd)
+std::string face::controlText(HWND hwnd)
 {
     return windowText(hwnd);
 }
 
-void platform::ui::face::setControlText(HWND hwnd, const char* utf8)
+void face::setControlText(HWND hwnd, const char* utf8)
 {
     setWindowText(hwnd, utf8);
 }

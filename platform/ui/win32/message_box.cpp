@@ -1,8 +1,7 @@
-// AfxMessageBox on Win32: caption, icon and owner as the framework chooses them, shown by the
-// system's own box unless a test put a presenter in.
+// The message boxes on Win32: the system's own box, and the owner the framework gives it.
 #include "platform/ui/message_box.h"
 
-#include "platform/ui/cstring.h"
+#include "platform/ui/face.h"
 #include "platform/ui/win32/win32_window.h"
 #include "platform/ui/winapp.h"
 
@@ -21,23 +20,9 @@ public:
     }
 };
 
-MessageBoxPresenter* g_presenter = nullptr;
+}  // namespace
 
-MessageBoxPresenter& presenter()
-{
-    static SystemMessageBoxPresenter real;
-    return g_presenter ? *g_presenter : real;
-}
-
-std::string captionForBoxes()
-{
-    CWinApp* app = AfxGetApp();
-    if (app && !app->m_strTitle.IsEmpty())
-        return app->m_strTitle.str();
-    return win32::exeBaseName();
-}
-
-HWND ownerForBoxes()
+HWND face::messageBoxOwner()
 {
     CWnd* main = AfxGetMainWnd();
     if (!main || !main->m_hWnd || !IsWindow(main->m_hWnd))
@@ -46,38 +31,21 @@ HWND ownerForBoxes()
     return GetLastActivePopup(GetAncestor(main->m_hWnd, GA_ROOT));
 }
 
-}  // namespace
-
-void setMessageBoxPresenter(MessageBoxPresenter* p)
+MessageBoxPresenter& face::systemMessageBoxes()
 {
-    g_presenter = p;
+    static SystemMessageBoxPresenter real;
+    return real;
+}
+
+// The system's box disables its owner itself; a test's presenter answers at once.
+int face::showMessageBox(MessageBoxPresenter& presenter, const MessageBoxRequest& request)
+{
+    return presenter.show(request);
+}
+
+std::string face::exeBaseName()
+{
+    return win32::exeBaseName();
 }
 
 }  // namespace platform::ui
-
-using namespace platform::ui;
-
-int AfxMessageBox(LPCTSTR lpszText, UINT nType, UINT nIDHelp)
-{
-    if ((nType & MB_ICONMASK) == 0) {
-        switch (nType & MB_TYPEMASK) {
-        case MB_OK:
-        case MB_OKCANCEL:
-        case MB_YESNO:
-        case MB_YESNOCANCEL:
-            nType |= MB_ICONEXCLAMATION;
-            break;
-        default:
-            break;
-        }
-    }
-    const MessageBoxRequest request{ownerForBoxes(), captionForBoxes(), lpszText ? lpszText : "", nType, nIDHelp};
-    return presenter().show(request);
-}
-
-int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp)
-{
-    CString text;
-    text.LoadString(nIDPrompt);
-    return AfxMessageBox(text.GetString(), nType, nIDHelp == UINT(-1) ? nIDPrompt : nIDHelp);
-}
