@@ -79,13 +79,13 @@ int main(int argc, char** argv)
                            }
                            return static_cast<long>(out.size());
                        });
-    const cli::VendorRegistry::NameView vendor{cli::VendorStatus::Found, "Simet", true};
+    const cli::VendorRegistry::NameView vendor{cli::VendorStatus::Found, "Simet"};
     add("JSON row: neighbour row through the JSON renderer", [&]() -> long {
                            out.clear();
                            cli::NeighbourRow row;
                            for (const auto& n : rows) {
                                row.clear();
-                               row.setEntry(n, "qb0", true, vendor);
+                               row.setEntry(n, "qb0", vendor);
                                cli::appendJsonObject(out, cli::neighbourSchema(), row.row());
                                out.push_back(',');
                            }

@@ -1,5 +1,8 @@
-// CSV fields: lists and nested rows flattened to their words, text quoted as RFC 4180 has it.
+// CSV fields: lists and nested rows flattened to their words, escaped as text output escapes,
+// quoted as RFC 4180 has it.
 #include "cli/common/csv_renderer.h"
+
+#include "cli/common/printable.h"
 
 #include <charconv>
 
@@ -46,27 +49,25 @@ void appendWords(std::string& field, const Value& value)
     }
 }
 
-}  // namespace
-
-void appendCsvField(std::string& out, std::string_view text, bool plain)
+// One field, escaped, and quoted when it must be; scratch holds the escaped text when it changes.
+void appendField(std::string& out, std::string_view text, std::string& scratch)
 {
-    if (plain) {
-        out.append(text);
-        return;
-    }
-    const std::string valid = validUtf8(text);
-    if (valid.find_first_of(",\"\r\n") == std::string::npos) {
-        out.append(valid);
+    const std::string_view shown = printable(text, kUncut, scratch);
+    // Line breaks are escaped with the other controls: only a comma or a quote needs quoting.
+    if (shown.find_first_of(",\"") == std::string_view::npos) {
+        out.append(shown);
         return;
     }
     out.push_back('"');
-    for (char c : valid) {
+    for (char c : shown) {
         if (c == '"')
             out.push_back('"');
         out.push_back(c);
     }
     out.push_back('"');
 }
+
+}  // namespace
 
 CsvRenderer::CsvRenderer(Schema schema, OutputBuffer& out) : schema_(schema), out_(out) {}
 
@@ -83,7 +84,7 @@ void CsvRenderer::header()
         if (!first)
             text.push_back(',');
         first = false;
-        appendCsvField(text, column.key, true);
+        appendField(text, column.key, scratch_);
     }
     text.append("\r\n");
 }
@@ -101,12 +102,12 @@ void CsvRenderer::write(Row row)
         first = false;
         const Value& value = row[i];
         if (value.kind == ValueKind::Text) {
-            appendCsvField(text, value.text, value.plain);
+            appendField(text, value.text, scratch_);
             continue;
         }
         field_.clear();
         appendWords(field_, value);
-        appendCsvField(text, field_, value.kind == ValueKind::Number || value.kind == ValueKind::Flag);
+        appendField(text, field_, scratch_);
     }
     text.append("\r\n");
     out_.flushIfLarge();

@@ -1,5 +1,6 @@
-// Rows as RFC 4180 CSV: a header row of the data columns' keys, CRLF line ends, fields quoted
-// where they hold a comma, a quote or a line break.
+// Rows as RFC 4180 CSV: a header row of the data columns' keys, CRLF line ends, each field
+// through the escaping of text output (no control byte, line breaks included, is left raw) and
+// quoted where it holds a comma or a quote.
 #pragma once
 
 #include "cli/common/renderer.h"
@@ -24,9 +25,7 @@ private:
     OutputBuffer& out_;
     bool started_ = false;
     std::string field_;
+    std::string scratch_;
 };
-
-// One field, quoted when it must be; text is made valid UTF-8 first unless plain.
-void appendCsvField(std::string& out, std::string_view text, bool plain = false);
 
 }  // namespace cli

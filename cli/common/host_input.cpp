@@ -59,7 +59,7 @@ std::optional<std::string> hostInputProblem(std::string_view text)
     if (percent != std::string_view::npos && !isScopedIpv6(text, percent)) {
         for (std::size_t at = percent; at != std::string_view::npos; at = text.find('%', at + 1)) {
             if (std::optional<std::string> directive = directiveAt(text, at))
-                return "contains a format directive (" + printable(*directive, 16) + ")";
+                return "contains a format directive (" + *directive + ")";
         }
     }
     return std::nullopt;

@@ -1,7 +1,6 @@
 // Addresses as inet_pton reads them; anything inet_aton alone reads is refused with its meaning.
 #include "cli/common/host_literal.h"
 
-#include "cli/common/printable.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -73,7 +72,7 @@ HostLiteral parseHostLiteral(std::string_view text)
         }
         literal.address.scope = zoneInterface(zone);
         if (literal.address.scope == 0) {
-            literal.error = "the zone '" + printable(zone, 32) + "' names no interface of this machine";
+            literal.error = "the zone '" + zone + "' names no interface of this machine";
             return literal;
         }
         literal.kind = HostLiteral::Kind::Address;

@@ -1,7 +1,7 @@
 // JSON objects from rows; strings made valid UTF-8 and escaped here, numbers through to_chars.
 #include "cli/common/json_renderer.h"
 
-#include "cli/common/utf8.h"
+#include "cli/common/printable.h"
 
 #include <charconv>
 #include <cstring>
@@ -27,14 +27,20 @@ private:
 
 std::size_t objectBound(Schema schema, Row row);
 
-// The most bytes a value can take: six for each byte of text that is not plain (\u00XX).
+// The most bytes a string can take: six for each byte of text that is not plain (\u00XX).
+std::size_t stringBound(std::string_view text)
+{
+    return (plainRun(text) == text.size() ? text.size() : 6 * text.size()) + 2;
+}
+
+// The most bytes a value can take.
 std::size_t valueBound(const Value& value)
 {
     switch (value.kind) {
     case ValueKind::Absent:
         return 4;
     case ValueKind::Text:
-        return (value.plain ? value.text.size() : 6 * value.text.size()) + 2;
+        return stringBound(value.text);
     case ValueKind::Number:
         return 20;
     case ValueKind::Flag:
@@ -42,7 +48,7 @@ std::size_t valueBound(const Value& value)
     case ValueKind::List: {
         std::size_t bound = 2;
         for (std::string_view name : value.list)
-            bound += name.size() + 3;
+            bound += stringBound(name) + 1;
         return bound;
     }
     case ValueKind::Rows: {
@@ -60,44 +66,38 @@ std::size_t objectBound(Schema schema, Row row)
     std::size_t bound = 2;
     for (std::size_t i = 0; i < schema.size(); ++i) {
         if (inData(schema[i]) && row[i].present())
-            bound += schema[i].key.size() + 4 + valueBound(row[i]);
+            bound += stringBound(schema[i].key) + 2 + valueBound(row[i]);
     }
     return bound;
 }
 
-void writeString(Cursor& out, std::string_view text, bool plain)
+// Valid Unicode stays as it is; what a terminal would act on goes as a \u escape, a byte that is
+// not UTF-8 as U+FFFD.
+void writeString(Cursor& out, std::string_view text)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out.put('"');
-    if (plain) {
-        out.put(text);
-        out.put('"');
-        return;
-    }
     while (!text.empty()) {
-        const auto byte = static_cast<unsigned char>(text.front());
-        if (byte >= 0x80) {
-            const std::size_t length = utf8SequenceLength(text);
-            if (length == 0) {
-                out.put("\xef\xbf\xbd");
-                text.remove_prefix(1);
-            } else {
-                out.put(text.substr(0, length));
-                text.remove_prefix(length);
-            }
-            continue;
-        }
-        if (byte == '"' || byte == '\\') {
+        const std::size_t plain = plainRun(text);
+        out.put(text.substr(0, plain));
+        text.remove_prefix(plain);
+        if (text.empty())
+            break;
+        const TextCharacter character = characterAt(text);
+        if (!character.valid) {
+            out.put("\xef\xbf\xbd");
+        } else if (character.point == '"' || character.point == '\\') {
             out.put('\\');
-            out.put(static_cast<char>(byte));
-        } else if (byte < 0x20) {
-            out.put("\\u00");
-            out.put(kHex[byte >> 4]);
-            out.put(kHex[byte & 0x0f]);
+            out.put(static_cast<char>(character.point));
+        } else if (character.escaped) {
+            // Every escaped code point is below U+10000: one escape, no surrogate pair.
+            out.put("\\u");
+            for (int shift = 12; shift >= 0; shift -= 4)
+                out.put(kHex[(character.point >> shift) & 0x0f]);
         } else {
-            out.put(static_cast<char>(byte));
+            out.put(text.substr(0, character.length));
         }
-        text.remove_prefix(1);
+        text.remove_prefix(character.length);
     }
     out.put('"');
 }
@@ -111,7 +111,7 @@ void writeValue(Cursor& out, const Value& value)
         out.put("null");
         break;
     case ValueKind::Text:
-        writeString(out, value.text, value.plain);
+        writeString(out, value.text);
         break;
     case ValueKind::Number: {
         char buffer[20];
@@ -127,7 +127,7 @@ void writeValue(Cursor& out, const Value& value)
         for (std::size_t i = 0; i < value.list.size(); ++i) {
             if (i > 0)
                 out.put(',');
-            writeString(out, value.list[i], true);
+            writeString(out, value.list[i]);
         }
         out.put(']');
         break;
@@ -153,7 +153,7 @@ void writeObject(Cursor& out, Schema schema, Row row)
         if (!first)
             out.put(',');
         first = false;
-        writeString(out, schema[i].key, true);
+        writeString(out, schema[i].key);
         out.put(':');
         writeValue(out, row[i]);
     }
@@ -162,12 +162,12 @@ void writeObject(Cursor& out, Schema schema, Row row)
 
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view text, bool plain)
+void appendJsonString(std::string& out, std::string_view text)
 {
     const std::size_t used = out.size();
-    out.resize(used + valueBound(Value::ofText(text, plain)));
+    out.resize(used + stringBound(text));
     Cursor cursor(out.data() + used);
-    writeString(cursor, text, plain);
+    writeString(cursor, text);
     out.resize(static_cast<std::size_t>(cursor.at() - out.data()));
 }
 

@@ -25,9 +25,9 @@ private:
     bool started_ = false;
 };
 
-// text as a JSON string, quotes included: valid UTF-8 (every other byte as U+FFFD), with '"',
-// '\\' and the C0 controls escaped. plain text is copied as it is.
-void appendJsonString(std::string& out, std::string_view text, bool plain = false);
+// text as a JSON string, quotes included: valid UTF-8 (every other byte as U+FFFD), with '"' and
+// '\\' escaped, and every character that printable() escapes as a \u escape.
+void appendJsonString(std::string& out, std::string_view text);
 
 // One row as a JSON object.
 void appendJsonObject(std::string& out, Schema schema, Row row);

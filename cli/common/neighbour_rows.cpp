@@ -50,15 +50,15 @@ Value vendorNote(const VendorRegistry::NameView& vendor)
 {
     switch (vendor.status) {
     case VendorStatus::Found:
-        return Value::ofText(vendor.name, vendor.plain);
+        return Value::ofText(vendor.name);
     case VendorStatus::LocallyAdministered:
-        return Value::ofPlain("(locally administered)");
+        return Value::ofText("(locally administered)");
     case VendorStatus::Multicast:
-        return Value::ofPlain("(multicast)");
+        return Value::ofText("(multicast)");
     case VendorStatus::Broadcast:
-        return Value::ofPlain("(broadcast)");
+        return Value::ofText("(broadcast)");
     case VendorStatus::Unregistered:
-        return Value::ofPlain("(unknown vendor)");
+        return Value::ofText("(unknown vendor)");
     case VendorStatus::NotApplicable:
     case VendorStatus::NoData:
         break;
@@ -68,31 +68,33 @@ Value vendorNote(const VendorRegistry::NameView& vendor)
 
 void NeighbourRow::setAddress(const platform::rtnl::IpAddress& address)
 {
-    (*this)[Dst] = Value::ofPlain(address.format(address_));
-    (*this)[Family] = Value::ofPlain(address.family == AF_INET6 ? "inet6" : "inet");
+    (*this)[Dst] = Value::ofText(address.format(address_));
+    (*this)[Family] = Value::ofText(address.family == AF_INET6 ? "inet6" : "inet");
+    // A row of the table or of a watch is a neighbour entry: only a host answer is one of ours.
+    (*this)[Local] = Value::ofFlag(false);
 }
 
 void NeighbourRow::setGateway(const platform::rtnl::IpAddress& gateway)
 {
-    (*this)[Gateway] = Value::ofPlain(gateway.format(gateway_));
+    (*this)[Gateway] = Value::ofText(gateway.format(gateway_));
 }
 
-void NeighbourRow::setDev(std::string_view dev, bool devPlain, std::uint32_t ifindex)
+void NeighbourRow::setDev(std::string_view dev, std::uint32_t ifindex)
 {
-    (*this)[Dev] = Value::ofText(dev, devPlain);
+    (*this)[Dev] = Value::ofText(dev);
     (*this)[Ifindex] = Value::ofNumber(ifindex);
 }
 
 void NeighbourRow::setLinkAddress(const platform::rtnl::MacAddress& address, const VendorRegistry::NameView& vendor)
 {
-    (*this)[Lladdr] = Value::ofPlain(address.formatColon(mac_));
+    (*this)[Lladdr] = Value::ofText(address.formatColon(mac_));
     (*this)[LocalAdmin] = Value::ofFlag(address.locallyAdministered());
     if (address.broadcast())
         (*this)[Broadcast] = Value::ofFlag(true);
     else if (address.multicast())
         (*this)[Multicast] = Value::ofFlag(true);
     if (vendor.status == VendorStatus::Found)
-        (*this)[Vendor] = Value::ofText(vendor.name, vendor.plain);
+        (*this)[Vendor] = Value::ofText(vendor.name);
     (*this)[Note] = vendorNote(vendor);
 }
 
@@ -122,16 +124,16 @@ void NeighbourRow::setState(std::uint16_t state, bool router)
     }
     (*this)[State] = Value::ofList(stateNames_);
     (*this)[Router] = Value::ofFlag(router);
-    (*this)[StateText] = Value::ofPlain(std::string_view(stateText_.data(), stateTextSize_));
+    (*this)[StateText] = Value::ofText(std::string_view(stateText_.data(), stateTextSize_));
 }
 
-void NeighbourRow::setEntry(const platform::rtnl::Neighbour& neighbour, std::string_view dev, bool devPlain,
+void NeighbourRow::setEntry(const platform::rtnl::Neighbour& neighbour, std::string_view dev,
                             const VendorRegistry::NameView& vendor)
 {
     setAddress(neighbour.address);
     if (neighbour.hasLinkAddress && !neighbour.linkAddress.empty())
         setLinkAddress(neighbour.linkAddress, vendor);
-    setDev(dev, devPlain, neighbour.ifindex);
+    setDev(dev, neighbour.ifindex);
     setState(neighbour.state, neighbour.router());
 }
 

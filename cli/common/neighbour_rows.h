@@ -38,7 +38,8 @@ enum class NeighbourColumn : std::size_t {
     Vendor,      // "vendor"      data         when a registry names one
     Router,      // "router"      data
     State,       // "state"       data         the state names
-    Local,       // "local"       data         one of this machine's own addresses
+    Local,       // "local"       data         answered by this machine's own address, not a neighbour
+                 //                            entry; true or false in every row with an address
     Error,       // "error"       data         why there is no MAC
     Warning,     // "warning"     data         what a change may mean (watching)
     Note,        //               text         the vendor, a label, or the error
@@ -62,16 +63,16 @@ public:
     void clear() { values_ = {}; }
     [[nodiscard]] Value& operator[](NeighbourColumn column) { return values_[static_cast<std::size_t>(column)]; }
 
+    // dst, family, and local as false.
     void setAddress(const platform::rtnl::IpAddress& address);
     void setGateway(const platform::rtnl::IpAddress& gateway);
-    // devPlain: the name is known to need no escaping.
-    void setDev(std::string_view dev, bool devPlain, std::uint32_t ifindex);
+    void setDev(std::string_view dev, std::uint32_t ifindex);
     // lladdr, local_admin, multicast, broadcast, vendor and the note.
     void setLinkAddress(const platform::rtnl::MacAddress& address, const VendorRegistry::NameView& vendor);
     // The state names, router, and their text.
     void setState(std::uint16_t state, bool router);
     // A table entry: address, device, link-layer address when it has one, state.
-    void setEntry(const platform::rtnl::Neighbour& neighbour, std::string_view dev, bool devPlain,
+    void setEntry(const platform::rtnl::Neighbour& neighbour, std::string_view dev,
                   const VendorRegistry::NameView& vendor);
 
     [[nodiscard]] Row row() const { return values_; }

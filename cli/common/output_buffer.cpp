@@ -1,7 +1,5 @@
-// Buffered standard output and the UTF-8 repair that JSON output needs for names from files.
+// Buffered standard output, written in large pieces.
 #include "cli/common/output_buffer.h"
-
-#include "cli/common/utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,12 +26,6 @@ void widenPipe(std::FILE* stream)
 }
 
 }  // namespace
-
-bool isAscii(std::string_view text)
-{
-    // The table path takes names checked once from the index; this sees only the rare others.
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 OutputBuffer::OutputBuffer(std::FILE* stream) : stream_(stream)
 {
@@ -66,25 +58,6 @@ bool OutputBuffer::flush()
     if (error_ == 0 && std::fflush(stream_) != 0)
         error_ = errno != 0 ? errno : EIO;
     return error_ == 0;
-}
-
-std::string validUtf8(std::string_view text)
-{
-    if (isAscii(text))
-        return std::string(text);
-    std::string valid;
-    valid.reserve(text.size());
-    while (!text.empty()) {
-        const std::size_t length = utf8SequenceLength(text);
-        if (length == 0) {
-            valid += "\xef\xbf\xbd";
-            text.remove_prefix(1);
-        } else {
-            valid.append(text.substr(0, length));
-            text.remove_prefix(length);
-        }
-    }
-    return valid;
 }
 
 }  // namespace cli

@@ -34,9 +34,4 @@ private:
     bool written_ = false;
 };
 
-[[nodiscard]] bool isAscii(std::string_view text);
-
-// text with every byte sequence that is not UTF-8 replaced by U+FFFD, for JSON strings.
-[[nodiscard]] std::string validUtf8(std::string_view text);
-
 }  // namespace cli

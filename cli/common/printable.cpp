@@ -1,7 +1,9 @@
-// Escaping for terminals, one UTF-8 character at a time, so that a cut never splits a sequence.
+// Escaping one UTF-8 character at a time, so that a cut never splits a sequence.
 #include "cli/common/printable.h"
 
 #include "cli/common/utf8.h"
+
+#include <algorithm>
 
 namespace cli {
 namespace {
@@ -12,59 +14,76 @@ bool isBidiControl(char32_t point)
            || (point >= 0x2066 && point <= 0x2069);
 }
 
-struct Character {
-    std::size_t length;  // bytes
-    bool escaped;        // all of them shown as \xNN
-};
-
-// The character at the start of text; a byte that starts no valid sequence is one by itself.
-Character characterAt(std::string_view text)
+bool isPlain(char c)
 {
-    const std::size_t length = utf8SequenceLength(text);
-    if (length == 0)
-        return {1, true};
-    if (length == 1) {
-        const auto byte = static_cast<unsigned char>(text[0]);
-        return {1, byte < 0x20 || byte == 0x7f || byte == '\\'};
-    }
-    // Below U+00A0, a sequence of two bytes is a C1 control.
-    const char32_t point = utf8CodePoint(text, length);
-    return {length, point <= 0x9f || isBidiControl(point)};
+    return c >= 0x20 && c < 0x7f && c != '\\' && c != '"';
 }
 
 }  // namespace
 
-std::string printable(std::string_view text, std::size_t limit)
+TextCharacter characterAt(std::string_view text)
 {
+    const std::size_t length = utf8SequenceLength(text);
+    if (length == 0)
+        return {1, false, true, 0};
+    if (length == 1) {
+        const auto byte = static_cast<unsigned char>(text[0]);
+        return {1, true, byte < 0x20 || byte == 0x7f || byte == '\\', byte};
+    }
+    // Below U+00A0, a sequence of two bytes is a C1 control.
+    const char32_t point = utf8CodePoint(text, length);
+    return {length, true, point <= 0x9f || isBidiControl(point), point};
+}
+
+std::size_t plainRun(std::string_view text)
+{
+    std::size_t n = 0;
+    while (n < text.size() && isPlain(text[n]))
+        ++n;
+    return n;
+}
+
+std::string_view printable(std::string_view text, std::size_t limit, std::string& scratch)
+{
+    const std::size_t plain = plainRun(text);
+    if (plain == text.size() && plain <= limit)
+        return text;
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string shown;
-    std::size_t used = 0;
+    scratch.assign(text.substr(0, std::min(plain, limit)));
+    std::size_t used = scratch.size();
     while (used < text.size()) {
-        const Character character = characterAt(text.substr(used));
+        const TextCharacter character = characterAt(text.substr(used));
         if (used + character.length > limit) {
-            shown += "...";
+            scratch += "...";
             break;
         }
         const std::string_view bytes = text.substr(used, character.length);
         if (character.escaped) {
             for (char c : bytes) {
                 const auto byte = static_cast<unsigned char>(c);
-                shown += "\\x";
-                shown.push_back(kHex[byte >> 4]);
-                shown.push_back(kHex[byte & 0x0f]);
+                scratch += "\\x";
+                scratch.push_back(kHex[byte >> 4]);
+                scratch.push_back(kHex[byte & 0x0f]);
             }
         } else {
-            shown.append(bytes);
+            scratch.append(bytes);
         }
         used += character.length;
     }
-    return shown;
+    return scratch;
+}
+
+std::string printable(std::string_view text, std::size_t limit)
+{
+    std::string scratch;
+    return std::string(printable(text, limit, scratch));
 }
 
 bool needsEscaping(std::string_view text)
 {
+    text.remove_prefix(plainRun(text));
     while (!text.empty()) {
-        const Character character = characterAt(text);
+        const TextCharacter character = characterAt(text);
         if (character.escaped)
             return true;
         text.remove_prefix(character.length);

@@ -22,9 +22,6 @@ struct RowSet;
 
 struct Value {
     ValueKind kind = ValueKind::Absent;
-    // Text known to be printable ASCII without '"' or '\\' (our own texts, names checked once):
-    // written as it is, without a look at each byte.
-    bool plain = false;
     bool flag = false;
     std::uint64_t number = 0;
     std::string_view text;
@@ -33,16 +30,14 @@ struct Value {
 
     [[nodiscard]] bool present() const { return kind != ValueKind::Absent; }
 
-    [[nodiscard]] static Value ofText(std::string_view text, bool plain = false)
+    // Every text is escaped by each renderer as its bytes need, whoever made it.
+    [[nodiscard]] static Value ofText(std::string_view text)
     {
         Value value;
         value.kind = ValueKind::Text;
         value.text = text;
-        value.plain = plain;
         return value;
     }
-    // Our own texts: addresses, state names, fixed notes.
-    [[nodiscard]] static Value ofPlain(std::string_view text) { return ofText(text, true); }
     [[nodiscard]] static Value ofNumber(std::uint64_t number)
     {
         Value value;
@@ -57,7 +52,6 @@ struct Value {
         value.flag = flag;
         return value;
     }
-    // names must all be plain.
     [[nodiscard]] static Value ofList(std::span<const std::string_view> names)
     {
         Value value;

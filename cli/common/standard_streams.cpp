@@ -1,14 +1,39 @@
 // Closed standard descriptors reopened so that writes to them fail instead of reaching a socket.
 #include "cli/common/standard_streams.h"
 
+#include "cli/common/printable.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace cli {
+namespace {
+
+constexpr std::size_t kSubjectLimit = 64;
+constexpr std::size_t kMessageLimit = 2048;
+
+void writeLine(std::string line)
+{
+    line.push_back('\n');
+    (void)std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
+void writeMessage(const char* program, std::string_view message)
+{
+    writeLine(std::string(program) + ": " + printable(message, kMessageLimit));
+}
+
+void writeMessage(const char* program, std::string_view subject, std::string_view message)
+{
+    writeLine(std::string(program) + ": " + printable(subject, kSubjectLimit) + ": " + printable(message, kMessageLimit));
+}
 
 bool guardStandardDescriptors()
 {
@@ -36,7 +61,7 @@ bool writeStandardOutput(const char* program, const char* text)
         return true;
     if (err == 0)
         err = errno != 0 ? errno : EIO;
-    std::fprintf(stderr, "%s: cannot write the output: %s\n", program, std::strerror(err));
+    writeMessage(program, std::string("cannot write the output: ") + std::strerror(err));
     return false;
 }
 

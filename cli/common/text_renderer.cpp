@@ -1,7 +1,7 @@
 // Aligned text: widths from the measured rows, escaped cells, the lines under a row indented.
 #include "cli/common/text_renderer.h"
 
-#include "cli/common/host_input.h"
+#include "cli/common/printable.h"
 
 #include <algorithm>
 #include <charconv>
@@ -74,10 +74,7 @@ std::string_view TextRenderer::cell(std::size_t column, const Value& value)
     case ValueKind::Text:
         if (value.text.empty())
             return kAbsent;
-        if (value.plain)
-            return value.text;
-        scratch = printable(value.text, schema_[column].limit);
-        return scratch;
+        return printable(value.text, schema_[column].limit, scratch);
     case ValueKind::Number: {
         scratch.resize(20);
         const auto end = std::to_chars(scratch.data(), scratch.data() + scratch.size(), value.number).ptr;
@@ -87,9 +84,9 @@ std::string_view TextRenderer::cell(std::size_t column, const Value& value)
     case ValueKind::Flag:
         return value.flag ? "yes" : "no";
     case ValueKind::List:
-        scratch.clear();
-        appendJoined(scratch, value.list, ',');
-        return scratch;
+        joined_.clear();
+        appendJoined(joined_, value.list, ',');
+        return printable(joined_, kUncut, scratch);
     }
     return kAbsent;
 }
@@ -103,8 +100,7 @@ void TextRenderer::measure(Row row)
         seen_[i] = 1;
         const Value& value = row[i];
         const std::string_view shownText = cell(i, value);
-        const std::size_t width = value.kind == ValueKind::Text && value.plain ? shownText.size()
-                                                                              : displayWidth(shownText);
+        const std::size_t width = displayWidth(shownText);
         widths_[i] = std::max(widths_[i], width);
     }
 }
@@ -139,8 +135,7 @@ void TextRenderer::write(Row row)
         text.append(shownText);
         if (i == last)
             break;
-        const std::size_t width = row[i].kind == ValueKind::Text && row[i].plain ? shownText.size()
-                                                                                : displayWidth(shownText);
+        const std::size_t width = displayWidth(shownText);
         if (width < widths_[i])
             text.append(widths_[i] - width, ' ');
         else
@@ -169,8 +164,7 @@ void TextRenderer::writeAligned(Row row)
         const std::size_t column = inline_[n];
         const Value& value = row[column];
         const std::string_view shownText = cell(column, value);
-        const std::size_t width = value.kind == ValueKind::Text && value.plain ? shownText.size()
-                                                                              : displayWidth(shownText);
+        const std::size_t width = displayWidth(shownText);
         if (value.present()) {
             seen_[column] = 1;
             widths_[column] = std::max(widths_[column], width);

@@ -37,6 +37,7 @@ private:
     std::vector<std::size_t> widths_;
     std::vector<char> seen_;
     std::vector<std::string> scratch_;  // a cell's escaped text, per column
+    std::string joined_;                // a list's names before escaping
     std::size_t firstInline_;
     bool measured_ = false;
     std::vector<std::size_t> inline_;  // the inline columns that text shows, in order

@@ -55,13 +55,13 @@ bool VendorIndex::attach(std::span<const std::uint8_t> bytes, std::string& probl
 VendorIndex::Answer VendorIndex::nameAt(std::uint64_t entry) const
 {
     const std::uint64_t offset = entry & kOffsetMask;
-    if (offset + 3 > header_.nameBytes)
+    if (offset + 2 > header_.nameBytes)
         return {Found::Bad, {}};
     const std::uint8_t* at = names_ + offset;
     const std::size_t length = at[0] | std::size_t{at[1]} << 8;
-    if (offset + 3 + length > header_.nameBytes || at[2] > 1)
+    if (offset + 2 + length > header_.nameBytes)
         return {Found::Bad, {}};
-    return {Found::Name, {std::string_view(reinterpret_cast<const char*>(at + 3), length), at[2] == 1}};
+    return {Found::Name, std::string_view(reinterpret_cast<const char*>(at + 2), length)};
 }
 
 VendorIndex::Search VendorIndex::search(std::size_t first, std::size_t count, std::uint64_t prefix, std::uint64_t& entry) const

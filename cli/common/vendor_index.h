@@ -9,7 +9,7 @@
 //             that a lookup of most addresses reads one slot and one name. finer marks a 24-bit
 //             prefix under which longer ones are registered (only then are the sorted tables
 //             searched); such a prefix without a name of its own has the offset kNoName
-//   names     each a two-byte length, a flag byte (1: printable ASCII without '"' or '\\'), the text
+//   names     each a two-byte length, then the text
 #pragma once
 
 #include "cli/common/data_file.h"
@@ -25,7 +25,7 @@
 namespace cli {
 
 inline constexpr std::array<char, 8> kIndexMagic{'Q', 'N', 'V', 'N', 'D', 'X', '\0', '\1'};
-inline constexpr std::uint32_t kIndexVersion = 2;
+inline constexpr std::uint32_t kIndexVersion = 3;
 inline constexpr unsigned kPrefixShift = 28;
 inline constexpr std::uint64_t kFinerBit = std::uint64_t{1} << 27;
 inline constexpr std::uint64_t kOffsetMask = kFinerBit - 1;
@@ -64,18 +64,13 @@ static_assert(sizeof(IndexHeader) % 8 == 0);
 // The source files' stamps as the header records them.
 [[nodiscard]] std::array<IndexSource, 4> indexSources(const std::array<FileStamp, 4>& stamps);
 
-struct IndexName {
-    std::string_view text;
-    bool plain = false;
-};
-
 // A view of index bytes that were checked to be an index; the bytes must outlive it.
 class VendorIndex {
 public:
     enum class Found { Name, None, Bad };
     struct Answer {
         Found found = Found::None;
-        IndexName name;
+        std::string_view name;
     };
 
     // Checks the magic, the version, and that the header's counts and sizes add up to exactly

@@ -25,11 +25,6 @@ std::uint64_t hexValue(std::string_view hex)
     return value;
 }
 
-bool isPlain(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
-}
-
 // Makes each missing folder of path with mode: a user's cache folder that is not there yet (even
 // ~/.cache itself) is made for that user alone, as the XDG base directories ask.
 int makeFolders(const std::string& path, unsigned mode)
@@ -86,13 +81,12 @@ std::string buildVendorIndex(const RegistrySources& sources)
             const std::string_view name = entry->organization.substr(0, 0xffff);
             auto [known, added] = offsets.try_emplace(std::string(name), static_cast<std::uint32_t>(names.size()));
             if (added) {
-                if (names.size() + 3 + name.size() > offsetLimit) {
+                if (names.size() + 2 + name.size() > offsetLimit) {
                     offsets.erase(known);
                     continue;
                 }
                 names.push_back(static_cast<char>(name.size() & 0xff));
                 names.push_back(static_cast<char>(name.size() >> 8));
-                names.push_back(isPlain(name) ? '\1' : '\0');
                 names.append(name);
             }
             tables[table].push_back(hexValue(entry->assignment) << kPrefixShift | known->second);

@@ -227,7 +227,7 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
         return {VendorStatus::NoData, {}};
     switch (answer.found) {
     case VendorIndex::Found::Name:
-        return {VendorStatus::Found, answer.name.text, answer.name.plain};
+        return {VendorStatus::Found, answer.name};
     case VendorIndex::Found::None:
         return {VendorStatus::Unregistered, {}};
     case VendorIndex::Found::Bad:

@@ -53,8 +53,6 @@ public:
     struct NameView {
         VendorStatus status;
         std::string_view name;
-        // Printable ASCII without quotes or backslashes: safe as it is in JSON and on a terminal.
-        bool plain = false;
     };
     // The index is opened at the first address that needs it, so that a run without one touches
     // no file.

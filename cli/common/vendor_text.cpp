@@ -1,9 +1,7 @@
 // The single warning about missing or unreadable registry files.
 #include "cli/common/vendor_text.h"
 
-#include "cli/common/host_input.h"
-
-#include <cstdio>
+#include "cli/common/standard_streams.h"
 
 namespace cli {
 
@@ -11,8 +9,8 @@ void warnAboutVendorData(const char* program, const std::string& directory, cons
 {
     if (registry.problems().empty()) {
         if (!registry.cacheProblem().empty())
-            std::fprintf(stderr, "%s: warning: the vendor index cannot be kept (%s); the registry files are read at every run\n",
-                         program, printable(registry.cacheProblem(), 1024).c_str());
+            writeMessage(program, "warning: the vendor index cannot be kept (" + registry.cacheProblem()
+                                      + "); the registry files are read at every run");
         return;
     }
     std::string files;
@@ -22,8 +20,8 @@ void warnAboutVendorData(const char* program, const std::string& directory, cons
         files += problem;
     }
     const bool none = !registry.hasData();
-    std::fprintf(stderr, "%s: warning: %s vendor names from %s (%s)\n", program, none ? "no" : "incomplete",
-                 printable(directory, 256).c_str(), printable(files, 1024).c_str());
+    writeMessage(program, std::string("warning: ") + (none ? "no" : "incomplete") + " vendor names from " + directory + " ("
+                              + files + ")");
 }
 
 }  // namespace cli

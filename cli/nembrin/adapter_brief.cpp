@@ -93,7 +93,7 @@ void writeAdaptersBrief(const std::vector<Adapter>& adapters, const std::vector<
         if (link.hasAddress)
             fmt::format_to(sink, "{} ", cli::linkAddressText(link.type, link.address));
         fmt::format_to(sink, "<{}{}> ", linkFlagsText(link.flags), parentDown(link, parent) ? ",M-DOWN" : "");
-        const cli::Value vendor = cli::vendorNote({adapter.vendor.status, adapter.vendor.name, false});
+        const cli::Value vendor = cli::vendorNote({adapter.vendor.status, adapter.vendor.name});
         if (vendor.present())
             out.append(cli::printable(vendor.text, 256));
         out.push('\n');

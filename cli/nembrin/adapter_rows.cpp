@@ -61,10 +61,10 @@ void AdapterRow::set(const Adapter& adapter)
     at(AdapterColumn::Ifindex) = Value::ofNumber(link.index);
     at(AdapterColumn::Ifname) = Value::ofText(link.name);
     linkType_ = cli::linkTypeName(link.type);
-    at(AdapterColumn::LinkType) = Value::ofPlain(linkType_);
+    at(AdapterColumn::LinkType) = Value::ofText(linkType_);
     if (link.hasAddress) {
         address_ = cli::linkAddressText(link.type, link.address);
-        at(AdapterColumn::Address) = Value::ofPlain(address_);
+        at(AdapterColumn::Address) = Value::ofText(address_);
         if (link.address.size() == 6)
             at(AdapterColumn::LocalAdmin) = Value::ofFlag(link.address.locallyAdministered());
         if (adapter.vendor.status == cli::VendorStatus::Found)
@@ -72,17 +72,17 @@ void AdapterRow::set(const Adapter& adapter)
     }
     if (permanentDiffers(link)) {
         permanent_ = cli::linkAddressText(link.type, link.permanentAddress);
-        at(AdapterColumn::Permaddr) = Value::ofPlain(permanent_);
+        at(AdapterColumn::Permaddr) = Value::ofText(permanent_);
     }
     operState_ = cli::operStateName(link.operState);
-    at(AdapterColumn::Operstate) = Value::ofPlain(operState_);
+    at(AdapterColumn::Operstate) = Value::ofText(operState_);
     at(AdapterColumn::Mtu) = Value::ofNumber(link.mtu);
     mtu_ = "mtu " + std::to_string(link.mtu);
-    at(AdapterColumn::MtuText) = Value::ofPlain(mtu_);
-    Value note = cli::vendorNote({adapter.vendor.status, adapter.vendor.name, false});
+    at(AdapterColumn::MtuText) = Value::ofText(mtu_);
+    Value note = cli::vendorNote({adapter.vendor.status, adapter.vendor.name});
     // Without a lookup (--no-vendor) the label still says who assigned the address.
     if (!note.present() && link.address.size() == 6 && link.address.locallyAdministered())
-        note = Value::ofPlain("(locally administered)");
+        note = Value::ofText("(locally administered)");
     at(AdapterColumn::Note) = note;
 
     addressTexts_.clear();
@@ -92,10 +92,10 @@ void AdapterRow::set(const Adapter& adapter)
         addressTexts_.push_back(address.address.text());
         const std::string& local = addressTexts_.back();
         addressTexts_.push_back(local + "/" + std::to_string(address.prefixLength));
-        addressValues_.push_back(Value::ofPlain(address.address.family == AF_INET6 ? "inet6" : "inet"));
-        addressValues_.push_back(Value::ofPlain(local));
+        addressValues_.push_back(Value::ofText(address.address.family == AF_INET6 ? "inet6" : "inet"));
+        addressValues_.push_back(Value::ofText(local));
         addressValues_.push_back(Value::ofNumber(address.prefixLength));
-        addressValues_.push_back(Value::ofPlain(addressTexts_.back()));
+        addressValues_.push_back(Value::ofText(addressTexts_.back()));
     }
     addresses_ = {kAddressColumns, addressValues_};
     at(AdapterColumn::AddrInfo) = Value::ofRows(addresses_);

@@ -26,7 +26,7 @@ constexpr const char* kProgram = "nembrin-cli";
 
 int systemFailure(const platform::rtnl::NetlinkError& error)
 {
-    std::fprintf(stderr, "%s: %s\n", kProgram, platform::rtnl::describe(error).c_str());
+    cli::writeMessage(kProgram, platform::rtnl::describe(error));
     return kFailure;
 }
 
@@ -55,7 +55,7 @@ int run(int argc, char** argv)
         return systemFailure(*error);
     std::vector<nembrin::Adapter>& adapters = list.adapters;
     for (const std::string& name : list.missing)
-        std::fprintf(stderr, "%s: %s: no such interface\n", kProgram, cli::printable(name).c_str());
+        cli::writeMessage(kProgram, name, "no such interface");
 
     std::unique_ptr<cli::VendorRegistry> vendors;
     if (options.vendors) {
@@ -75,7 +75,7 @@ int run(int argc, char** argv)
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
     if (!out.flush()) {
-        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(out.error()));
+        cli::writeMessage(kProgram, std::string("cannot write the output: ") + std::strerror(out.error()));
         return kFailure;
     }
     const bool anyAdapter = std::any_of(adapters.begin(), adapters.end(),

@@ -4,6 +4,7 @@
 #include "cli/common/host_input.h"
 #include "cli/common/mac_input.h"
 #include "cli/common/neighbour_rows.h"
+#include "cli/common/standard_streams.h"
 
 #include <cstdio>
 #include <string>
@@ -30,15 +31,15 @@ void fill(const HostAnswer& answer, bool text, cli::NeighbourRow& row, std::stri
     } else if (!platform::rtnl::IpAddress::parse(answer.query) && !cli::parseMacInput(answer.query)) {
         row[Host] = cli::Value::ofText(answer.query);
     } else {
-        row[Host] = cli::Value::ofPlain("-");
+        row[Host] = cli::Value::ofText("-");
     }
     if (answer.address.family != 0)
         row.setAddress(answer.address);
     if (!answer.dev.empty())
-        row.setDev(answer.dev, false, answer.ifindex);
+        row.setDev(answer.dev, answer.ifindex);
     if (answer.gateway.family != 0)
         row.setGateway(answer.gateway);
-    const cli::VendorRegistry::NameView vendor{answer.vendor.status, answer.vendor.name, false};
+    const cli::VendorRegistry::NameView vendor{answer.vendor.status, answer.vendor.name};
     if (answer.outcome == Outcome::Prefix) {
         row.setLinkAddress(answer.mac, vendor);
         if (!text) {
@@ -57,9 +58,9 @@ void fill(const HostAnswer& answer, bool text, cli::NeighbourRow& row, std::stri
     if (!answer.hasMac() && !answer.error.empty())
         row[Error] = cli::Value::ofText(answer.error);
     if (answer.outcome == Outcome::Local) {
-        row[StateText] = cli::Value::ofPlain("LOCAL");
+        row[StateText] = cli::Value::ofText("LOCAL");
         if (answer.mac.empty()) {
-            row[Note] = cli::Value::ofPlain("(this machine, no MAC address)");
+            row[Note] = cli::Value::ofText("(this machine, no MAC address)");
         } else {
             const cli::Value named = cli::vendorNote(vendor);
             note = named.present() ? std::string(named.text) + " (this machine)" : "(this machine)";
@@ -104,8 +105,7 @@ void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cl
     std::string note;
     for (const HostAnswer& answer : answers) {
         if (text && !answeredWithAddress(answer)) {
-            std::fprintf(stderr, "quistral-cli: %s: %s\n", cli::printable(answer.query).c_str(),
-                         answer.error.c_str());
+            cli::writeMessage("quistral-cli", answer.query, answer.error);
             continue;
         }
         fill(answer, text, row, note);

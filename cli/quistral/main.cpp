@@ -28,14 +28,14 @@ constexpr const char* kProgram = "quistral-cli";
 
 int systemFailure(const platform::rtnl::NetlinkError& error)
 {
-    std::fprintf(stderr, "%s: %s\n", kProgram, platform::rtnl::describe(error).c_str());
+    cli::writeMessage(kProgram, platform::rtnl::describe(error));
     return kFailure;
 }
 
 int finish(cli::OutputBuffer& out, int status)
 {
     if (!out.flush()) {
-        std::fprintf(stderr, "%s: cannot write the output: %s\n", kProgram, std::strerror(out.error()));
+        cli::writeMessage(kProgram, std::string("cannot write the output: ") + std::strerror(out.error()));
         return kFailure;
     }
     return status;
@@ -48,11 +48,11 @@ int rebuildIndex(const quistral::Options& options)
     std::string path;
     if (std::optional<std::string> error =
             cli::rebuildVendorIndex(options.vendorDirectory, options.vendorCache, problems, path)) {
-        std::fprintf(stderr, "%s: cannot write the vendor index: %s\n", kProgram, cli::printable(*error, 1024).c_str());
+        cli::writeMessage(kProgram, "cannot write the vendor index: " + *error);
         return kFailure;
     }
     for (const std::string& problem : problems)
-        std::fprintf(stderr, "%s: warning: %s\n", kProgram, cli::printable(problem, 1024).c_str());
+        cli::writeMessage(kProgram, "warning: " + problem);
     return kAllFound;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/quistral/neighbour_table.h"
 
 #include "cli/common/neighbour_rows.h"
+#include "cli/common/standard_streams.h"
 
 #include <algorithm>
 #include <array>
@@ -17,42 +18,30 @@ namespace {
 using platform::rtnl::NetlinkError;
 using platform::rtnl::Neighbour;
 
-bool isPlain(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
-}
-
-struct DevName {
-    std::string name;
-    bool plain;
-};
-
 // Rows come grouped by interface: the last name found answers most of them.
 class DevNames {
 public:
     explicit DevNames(std::vector<platform::rtnl::Link>& links)
     {
-        for (platform::rtnl::Link& link : links) {
-            const bool plain = isPlain(link.name);
-            names_.emplace(link.index, DevName{std::move(link.name), plain});
-        }
+        for (platform::rtnl::Link& link : links)
+            names_.emplace(link.index, std::move(link.name));
     }
-    const DevName& operator()(std::uint32_t ifindex)
+    const std::string& operator()(std::uint32_t ifindex)
     {
         if (last_ != nullptr && ifindex == lastIndex_)
             return *last_;
         auto found = names_.find(ifindex);
         if (found == names_.end())
-            found = names_.emplace(ifindex, DevName{"[" + std::to_string(ifindex) + "]", true}).first;
+            found = names_.emplace(ifindex, "[" + std::to_string(ifindex) + "]").first;
         lastIndex_ = ifindex;
         last_ = &found->second;
         return *last_;
     }
 
 private:
-    std::unordered_map<std::uint32_t, DevName> names_;
+    std::unordered_map<std::uint32_t, std::string> names_;
     std::uint32_t lastIndex_ = 0;
-    const DevName* last_ = nullptr;
+    const std::string* last_ = nullptr;
 };
 
 class TableWriter final : public platform::rtnl::NeighbourVisitor {
@@ -111,9 +100,8 @@ private:
         const cli::VendorRegistry::NameView vendor
             = vendors_ != nullptr && hasMac ? vendors_->lookupName(neighbour.linkAddress)
                                             : cli::VendorRegistry::NameView{cli::VendorStatus::NotApplicable, {}};
-        const DevName& dev = devs_(neighbour.ifindex);
         row_.clear();
-        row_.setEntry(neighbour, dev.name, dev.plain, vendor);
+        row_.setEntry(neighbour, devs_(neighbour.ifindex), vendor);
         renderer_.writeAligned(row_.row());
     }
 
@@ -146,8 +134,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
     writer.finish();
     renderer->finish();
     if (writer.inconsistent())
-        std::fputs("quistral-cli: warning: the table changed while it was read; rows may be missing or repeated\n",
-                   stderr);
+        cli::writeMessage("quistral-cli", "warning: the table changed while it was read; rows may be missing or repeated");
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 #include "cli/quistral/scan_mode.h"
 
 #include "cli/common/reverse_names.h"
+#include "cli/common/standard_streams.h"
 #include "cli/quistral/answer_output.h"
 #include "cli/quistral/scan_plan.h"
 #include "cli/quistral/subnet_scan.h"
@@ -17,21 +18,21 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
     std::optional<platform::rtnl::NetlinkError> error;
     if (std::optional<std::string> refused = planScan(socket, settings.target, settings.family, settings.force, plan, error)) {
         if (error)
-            std::fprintf(stderr, "quistral-cli: %s\n", platform::rtnl::describe(*error).c_str());
+            cli::writeMessage("quistral-cli", platform::rtnl::describe(*error));
         else if (plan.noSuchInterface)
-            std::fprintf(stderr, "quistral-cli: %s\n", refused->c_str());
+            cli::writeMessage("quistral-cli", *refused);
         else
-            std::fprintf(stderr, "quistral-cli: cannot scan %s\n", refused->c_str());
+            cli::writeMessage("quistral-cli", "cannot scan " + *refused);
         // A name that no interface has is answered as a HOST that none has: 1, as nembrin-cli does.
         return plan.noSuchInterface ? 1 : 2;
     }
     ScanResult result;
     if (std::optional<platform::rtnl::NetlinkError> failed = runScan(socket, plan, settings.timeout, result)) {
-        std::fprintf(stderr, "quistral-cli: %s\n", platform::rtnl::describe(*failed).c_str());
+        cli::writeMessage("quistral-cli", platform::rtnl::describe(*failed));
         return 2;
     }
     for (const std::string& note : result.notes)
-        std::fprintf(stderr, "quistral-cli: %s\n", note.c_str());
+        cli::writeMessage("quistral-cli", note);
     if (settings.names) {
         std::vector<cli::HostAddress> addresses;
         for (const HostAnswer& host : result.hosts)

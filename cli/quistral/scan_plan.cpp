@@ -100,7 +100,7 @@ std::optional<std::string> directRoute(platform::rtnl::RouteSocket& socket, std:
 std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const std::string& target, int family,
                                     bool force, ScanPlan& plan, std::optional<NetlinkError>& error)
 {
-    plan.label = cli::printable(target);
+    plan.label = target;
     std::vector<platform::rtnl::InterfaceAddress> addresses;
     if (std::optional<NetlinkError> failed = socket.dumpAddresses(0, addresses)) {
         error = failed;

@@ -5,6 +5,7 @@
 #include "cli/common/host_input.h"
 #include "cli/common/neighbour_rows.h"
 #include "cli/common/renderer.h"
+#include "cli/common/standard_streams.h"
 #include "cli/common/vendor_text.h"
 #include "cli/quistral/host_lookup.h"
 #include "cli/quistral/neighbour_watch.h"
@@ -73,13 +74,13 @@ void prototype(cli::NeighbourRow& row)
 {
     using enum cli::NeighbourColumn;
     row.clear();
-    row[Time] = cli::Value::ofPlain("2000-01-01T00:00:00.000Z");
-    row[Event] = cli::Value::ofPlain("changed");
-    row[Dst] = cli::Value::ofPlain("0.0.0.0");
-    row[Lladdr] = cli::Value::ofPlain("00:00:00:00:00:00");
-    row[StateText] = cli::Value::ofPlain("REACHABLE");
-    row[Dev] = cli::Value::ofPlain("-");
-    row[Note] = cli::Value::ofPlain("-");
+    row[Time] = cli::Value::ofText("2000-01-01T00:00:00.000Z");
+    row[Event] = cli::Value::ofText("changed");
+    row[Dst] = cli::Value::ofText("0.0.0.0");
+    row[Lladdr] = cli::Value::ofText("00:00:00:00:00:00");
+    row[StateText] = cli::Value::ofText("REACHABLE");
+    row[Dev] = cli::Value::ofText("-");
+    row[Note] = cli::Value::ofText("-");
 }
 
 void fill(const WatchEvent& event, const std::string& time, const std::string& dev,
@@ -88,23 +89,23 @@ void fill(const WatchEvent& event, const std::string& time, const std::string& d
 {
     using enum cli::NeighbourColumn;
     row.clear();
-    row[Time] = cli::Value::ofPlain(time);
-    row[Event] = cli::Value::ofPlain(kindName(event.kind));
+    row[Time] = cli::Value::ofText(time);
+    row[Event] = cli::Value::ofText(kindName(event.kind));
     if (event.kind == WatchEventKind::Resync) {
-        row[Warning] = cli::Value::ofPlain(kResyncText);
-        row[Note] = cli::Value::ofPlain(kResyncText);
+        row[Warning] = cli::Value::ofText(kResyncText);
+        row[Note] = cli::Value::ofText(kResyncText);
         return;
     }
     const platform::rtnl::Neighbour& entry = event.entry;
     row.setAddress(entry.address);
     if (hasMac(event))
         row.setLinkAddress(entry.linkAddress, vendor);
-    row.setDev(dev, false, entry.ifindex);
+    row.setDev(dev, entry.ifindex);
     row.setState(entry.state, entry.router());
     if (event.kind == WatchEventKind::Changed) {
         previous = event.previous.colonText();
-        row[OldLladdr] = cli::Value::ofPlain(previous);
-        row[Warning] = cli::Value::ofPlain(kChangedText);
+        row[OldLladdr] = cli::Value::ofText(previous);
+        row[Warning] = cli::Value::ofText(kChangedText);
         const cli::Value named = cli::vendorNote(vendor);
         note = (named.present() ? std::string(named.text) + " " : std::string()) + "(was " + event.previous.colonText()
                + ": " + kChangedText + ")";
@@ -128,7 +129,7 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
 
     NeighbourWatch watch(socket, settings.family);
     if (std::optional<platform::rtnl::NetlinkError> error = watch.start()) {
-        std::fprintf(stderr, "quistral-cli: %s\n", platform::rtnl::describe(*error).c_str());
+        cli::writeMessage("quistral-cli", platform::rtnl::describe(*error));
         return 2;
     }
     const cli::Format format = settings.format == cli::Format::Json ? cli::Format::JsonLines : settings.format;
@@ -146,11 +147,11 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
         events.clear();
         if (std::optional<platform::rtnl::NetlinkError> error =
                 watch.next(std::chrono::steady_clock::now() + kStopCheck, events)) {
-            std::fprintf(stderr, "quistral-cli: %s\n", platform::rtnl::describe(*error).c_str());
+            cli::writeMessage("quistral-cli", platform::rtnl::describe(*error));
             return 2;
         }
         for (const WatchEvent& event : events) {
-            cli::VendorRegistry::NameView vendor{cli::VendorStatus::NotApplicable, {}, false};
+            cli::VendorRegistry::NameView vendor{cli::VendorStatus::NotApplicable, {}};
             if (vendors && hasMac(event))
                 vendor = vendors->lookupName(event.entry.linkAddress);
             const std::string time = timestamp();
@@ -161,7 +162,7 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
                 break;
         }
         if (!out.flush()) {
-            std::fprintf(stderr, "quistral-cli: cannot write the output: %s\n", std::strerror(out.error()));
+            cli::writeMessage("quistral-cli", std::string("cannot write the output: ") + std::strerror(out.error()));
             return 2;
         }
         if (settings.count != 0 && seen >= settings.count)
@@ -169,7 +170,7 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
     }
     renderer->finish();
     if (!out.flush()) {
-        std::fprintf(stderr, "quistral-cli: cannot write the output: %s\n", std::strerror(out.error()));
+        cli::writeMessage("quistral-cli", std::string("cannot write the output: ") + std::strerror(out.error()));
         return 2;
     }
     return 0;

@@ -1,7 +1,8 @@
 """Names that a terminal would act on, from every place the tools take names: an interface name, a
 reverse name from the hosts file and a vendor name from the data files, each holding a C1 control
-(CSI, U+009B), a bidirectional override or invalid UTF-8. The text output shows them escaped; JSON
-keeps the valid ones as they are."""
+(CSI, U+009B), a bidirectional override or invalid UTF-8. The text output and CSV show them
+escaped; JSON keeps the valid ones, their controls as \\u escapes, so that no raw one reaches a
+terminal that shows it."""
 
 import json
 import os
@@ -56,11 +57,21 @@ def body(stack, args):
     check_equal(p.returncode, 0, f"nembrin-cli: {p.stderr!r}")
     check_escaped("nembrin-cli", p, ["dev", "vendor"])
 
-    # JSON is for programs: valid UTF-8 stays as it is.
-    answer = json.loads(run(ns, args.quistral, "-j", *vendors, "192.0.2.10").stdout)[0]
+    # JSON is for programs: valid UTF-8 reads back as it is, its controls escaped.
+    p = run(ns, args.quistral, "-j", *vendors, "192.0.2.10")
+    check(all(raw not in p.stdout for raw in RAW) and b"\\u009b" in p.stdout and b"\\u202e" in p.stdout,
+          f"JSON escapes the controls: {p.stdout!r}")
+    answer = json.loads(p.stdout)[0]
     check_equal((answer["name"], answer["dev"], answer.get("vendor")), (NAME, DEV, VENDOR), "JSON names")
-    links = json.loads(run(ns, args.nembrin, "-j", *vendors).stdout)
+    p = run(ns, args.nembrin, "-j", *vendors)
+    check(all(raw not in p.stdout for raw in RAW), f"nembrin-cli JSON escapes the controls: {p.stdout!r}")
+    links = json.loads(p.stdout)
     check(any(link["ifname"] == DEV for link in links), f"JSON interface names: {[l['ifname'] for l in links]}")
+
+    for what, cmd in (("quistral-cli HOST", [args.quistral, "--csv", *vendors, "192.0.2.10"]),
+                      ("quistral-cli table", [args.quistral, "--csv", *vendors]),
+                      ("nembrin-cli", [args.nembrin, "--csv", *vendors])):
+        check_escaped(f"{what}, CSV", run(ns, *cmd), ["dev", "vendor"])
 
 
 if __name__ == "__main__":

@@ -1,9 +1,6 @@
-// The three renderers over one small schema: what each shows of every kind of value.
-#include "cli/common/host_input.h"
-#include "cli/common/csv_renderer.h"
-#include "cli/common/json_renderer.h"
+// The three renderers over one small schema: what each shows of every kind of value, and how
+// each escapes what a terminal would act on (written out here, not made by the product's escaping).
 #include "cli/common/renderer.h"
-#include "cli/common/text_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +31,10 @@ constexpr std::array<Column, 7> kColumns{{
 constexpr std::array<std::string_view, 2> kStates{"REACHABLE", "NOARP"};
 
 constexpr std::string_view kHostile = "a,\"b\"\x1b\xff and more";
+// A C1 control (CSI), a bidirectional override, line breaks and a backslash.
+constexpr std::string_view kCsi = "\xc2\x9b" "2J";
+constexpr std::string_view kOverride = "rl\xe2\x80\xaeo";
+constexpr std::string_view kBreaks = "cr\r\nlf\\";
 
 struct Rows {
     std::vector<std::vector<Value>> rows;
@@ -41,16 +42,17 @@ struct Rows {
     cli::RowSet subs;
 };
 
-// Three rows: every kind of value, one with absent middle and trailing cells, one hostile name.
+// Four rows: every kind of value, one with absent middle and trailing cells, two hostile ones.
 Rows sample()
 {
     Rows r;
-    r.subValues = {Value::ofPlain("inet"), Value::ofPlain("10.0.0.1"), Value::ofPlain("inet6"), Value::ofPlain("fe80::1")};
+    r.subValues = {Value::ofText("inet"), Value::ofText("10.0.0.1"), Value::ofText("inet6"), Value::ofText("fe80::1")};
     r.subs = {kSubColumns, r.subValues};
-    r.rows.push_back({Value::ofText("eth0"), Value::ofNumber(42), Value::ofPlain("10.0.0.2"), Value::ofFlag(true),
-                      Value::ofList(kStates), Value::ofPlain("02:00:00:00:00:01"), Value::ofRows(r.subs)});
+    r.rows.push_back({Value::ofText("eth0"), Value::ofNumber(42), Value::ofText("10.0.0.2"), Value::ofFlag(true),
+                      Value::ofList(kStates), Value::ofText("02:00:00:00:00:01"), Value::ofRows(r.subs)});
     r.rows.push_back({Value::ofText("wl\xc3\xa4n"), {}, {}, Value::ofFlag(false), Value::ofList({kStates.data(), 1}), {}, {}});
-    r.rows.push_back({Value::ofText(kHostile), Value::ofNumber(0), Value::ofPlain("fd00::1234"), {}, {}, {}, {}});
+    r.rows.push_back({Value::ofText(kHostile), Value::ofNumber(0), Value::ofText("fd00::1234"), {}, {}, {}, {}});
+    r.rows.push_back({Value::ofText(kCsi), {}, Value::ofText(kOverride), {}, {}, Value::ofText(kBreaks), {}});
     return r;
 }
 
@@ -70,7 +72,7 @@ std::string render(cli::Format format, bool measure, bool aligned = false, bool 
         }
         if (aligned) {
             // Wider than any row that stays: the widths start again with the rows taken back.
-            const std::vector<Value> wide{Value::ofText("x"), {}, Value::ofPlain("ffff:ffff:ffff:ffff:ffff:1")};
+            const std::vector<Value> wide{Value::ofText("x"), {}, Value::ofText("ffff:ffff:ffff:ffff:ffff:1")};
             std::vector<Value> taken(wide);
             taken.resize(kColumns.size());
             renderer->writeAligned(taken);
@@ -94,18 +96,17 @@ std::string render(cli::Format format, bool measure, bool aligned = false, bool 
 
 TEST(RendererTest, TextAlignsOnMeasuredRowsAndEscapesUntrustedCells)
 {
-    // The hostile name is shown through the terminal-safe escaping, cut at the column's limit.
-    const std::string shown = cli::printable(kHostile, 8);
-    ASSERT_EQ(shown.find('\x1b'), std::string::npos);
-    const std::size_t width = std::max<std::size_t>(cli::displayWidth(shown), 4);
-    const auto pad = [&](std::string_view cell) { return std::string(cell) + std::string(width + 2 - cli::displayWidth(cell), ' '); };
+    // Escaped bytes as \xNN, the hostile name cut at its column's limit of 8 bytes; the columns
+    // as wide as the widest of them as shown (17 and 15).
     EXPECT_EQ(render(cli::Format::Text, true),
-              pad("eth0") + "10.0.0.2    REACHABLE,NOARP\n" +
-              std::string(width + 2, ' ') + "permanent 02:00:00:00:00:01\n" +
-              std::string(width + 2, ' ') + "inet 10.0.0.1\n" +
-              std::string(width + 2, ' ') + "inet6 fe80::1\n" +
-              pad("wl\xc3\xa4n") + "-           REACHABLE\n" +
-              pad(shown) + "fd00::1234\n");
+              "eth0               10.0.0.2         REACHABLE,NOARP\n"
+              "                   permanent 02:00:00:00:00:01\n"
+              "                   inet 10.0.0.1\n"
+              "                   inet6 fe80::1\n"
+              "wl\xc3\xa4n               -                REACHABLE\n"
+              "a,\"b\"\\x1b\\xff ...  fd00::1234\n"
+              "\\xc2\\x9b2J         rl\\xe2\\x80\\xaeo\n"
+              "                   permanent cr\\x0d\\x0alf\\x5c\n");
 }
 
 TEST(RendererTest, AnAlignedSetReadsAsRowsMeasuredFirst)
@@ -131,24 +132,28 @@ TEST(RendererTest, JsonLeavesAbsentMembersOutAndRepairsText)
               "\"permaddr\":\"02:00:00:00:00:01\",\"subs\":[{\"family\":\"inet\",\"local\":\"10.0.0.1\"},"
               "{\"family\":\"inet6\",\"local\":\"fe80::1\"}]},"
               "{\"name\":\"wl\xc3\xa4n\",\"up\":false,\"state\":[\"REACHABLE\"]},"
-              "{\"name\":\"a,\\\"b\\\"\\u001b\xef\xbf\xbd and more\",\"count\":0,\"addr\":\"fd00::1234\"}]\n");
+              "{\"name\":\"a,\\\"b\\\"\\u001b\xef\xbf\xbd and more\",\"count\":0,\"addr\":\"fd00::1234\"},"
+              "{\"name\":\"\\u009b2J\",\"addr\":\"rl\\u202eo\",\"permaddr\":\"cr\\u000d\\u000alf\\\\\"}]\n");
 }
 
 TEST(RendererTest, JsonLinesWriteOneObjectALine)
 {
     const std::string text = render(cli::Format::JsonLines, false);
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4);
     EXPECT_EQ(text.substr(0, 2), "{\"");
     EXPECT_EQ(text.find('['), text.find("[\"REACHABLE\",\"NOARP\"]"));
 }
 
+// Escaped as text output escapes (line breaks too, so that only CRLF ends a record), then quoted
+// where a comma or a quote needs it.
 TEST(RendererTest, CsvHasAHeaderOfDataColumnsAndQuotesWhereNeeded)
 {
     EXPECT_EQ(render(cli::Format::Csv, false),
               "name,count,addr,up,state,permaddr,subs\r\n"
               "eth0,42,10.0.0.2,true,REACHABLE NOARP,02:00:00:00:00:01,inet 10.0.0.1 inet6 fe80::1\r\n"
               "wl\xc3\xa4n,,,false,REACHABLE,,\r\n"
-              "\"a,\"\"b\"\"\x1b\xef\xbf\xbd and more\",0,fd00::1234,,,,\r\n");
+              "\"a,\"\"b\"\"\\x1b\\xff and more\",0,fd00::1234,,,,\r\n"
+              "\\xc2\\x9b2J,,rl\\xe2\\x80\\xaeo,,,cr\\x0d\\x0alf\\x5c,\r\n");
 }
 
 TEST(RendererTest, EmptyOutputIsStillWellFormed)

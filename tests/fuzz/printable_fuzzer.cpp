@@ -1,7 +1,6 @@
-// Fuzzes the escaping of text for terminals and the UTF-8 repair for JSON against a decoder of
-// its own: nothing a terminal acts on and no invalid UTF-8 comes out, a cut never falls inside a
-// character, and every character that is safe is shown as it is. The first byte is the limit.
-#include "cli/common/output_buffer.h"
+// Fuzzes the escaping of text for terminals against a decoder of its own: nothing a terminal acts
+// on and no invalid UTF-8 comes out, a cut never falls inside a character, and every character
+// that is safe is shown as it is. The first byte is the limit.
 #include "cli/common/printable.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -96,17 +95,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string whole = cli::printable(text, std::numeric_limits<std::size_t>::max());
     QN_FUZZ_CHECK(cli::needsEscaping(text) == (whole != text));
 
-    const std::string repaired = cli::validUtf8(text);
-    std::string_view rest = repaired;
-    while (!rest.empty()) {
-        const Decoded character = decode(rest);
-        QN_FUZZ_CHECK(character.point != kInvalid);
-        rest.remove_prefix(character.length);
+    // The run every sink copies as it is stops at the first byte that is not printable ASCII,
+    // at a quote and at a backslash.
+    const std::size_t plain = cli::plainRun(text);
+    QN_FUZZ_CHECK(plain <= text.size());
+    for (std::size_t i = 0; i <= plain && i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        QN_FUZZ_CHECK((i < plain) == (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\'));
     }
-    bool ascii = true;
-    for (char c : text)
-        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    QN_FUZZ_CHECK(cli::isAscii(text) == ascii);
-    QN_FUZZ_CHECK(!ascii || repaired == text);
     return 0;
 }

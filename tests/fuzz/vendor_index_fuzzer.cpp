@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         QN_FUZZ_CHECK(answer.found == (expected ? cli::VendorIndex::Found::Name : cli::VendorIndex::Found::None));
         if (expected)
-            QN_FUZZ_CHECK(answer.name.text == *expected);
+            QN_FUZZ_CHECK(answer.name == *expected);
     }
 
     // Damaged copies: the reader may refuse or answer Bad, never read outside the bytes.
@@ -124,8 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint64_t address : probes) {
         const cli::VendorIndex::Answer answer = hostile.find(address);
         if (answer.found == cli::VendorIndex::Found::Name) {
-            const auto* text = reinterpret_cast<const std::uint8_t*>(answer.name.text.data());
-            QN_FUZZ_CHECK(text >= exact.data() && text + answer.name.text.size() <= exact.data() + exact.size());
+            const auto* text = reinterpret_cast<const std::uint8_t*>(answer.name.data());
+            QN_FUZZ_CHECK(text >= exact.data() && text + answer.name.size() <= exact.data() + exact.size());
         }
     }
     return 0;
