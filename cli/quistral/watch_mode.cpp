@@ -14,7 +14,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <memory>
@@ -161,18 +160,13 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
             if (event.kind != WatchEventKind::Resync && ++seen == settings.count)
                 break;
         }
-        if (!out.flush()) {
-            cli::writeMessage("quistral-cli", std::string("cannot write the output: ") + std::strerror(out.error()));
+        // The caller says why, once, as after any other mode.
+        if (!out.flush())
             return 2;
-        }
         if (settings.count != 0 && seen >= settings.count)
             break;
     }
     renderer->finish();
-    if (!out.flush()) {
-        cli::writeMessage("quistral-cli", std::string("cannot write the output: ") + std::strerror(out.error()));
-        return 2;
-    }
     return 0;
 }
 

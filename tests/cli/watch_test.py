@@ -3,6 +3,8 @@ that is no event, gone and failed entries, an overflow of the notification socke
 watcher is stopped and its resynchronisation that loses no entry, --count, text lines and SIGINT; as
 root and as an unprivileged user."""
 
+import csv
+import io
 import json
 import os
 import queue
@@ -210,6 +212,64 @@ def test_count(ns, binary, unprivileged):
     ns.ip("neigh flush dev wa0 nud permanent")
 
 
+def watch_until_done(ns, binary, unprivileged, args, stdout):
+    """Runs quistral-cli -w ARGS, making new entries (MACs of the 00:00:5e block) until it ends."""
+    prefix = ["ip", "netns", "exec", ns.name]
+    if unprivileged:
+        prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+    # SIGPIPE stays ignored, as this test's own is, so that a closed pipe shows as a write error.
+    env = dict(os.environ, XDG_CACHE_HOME=os.path.join(ns.cache, "nobody" if unprivileged else "root"))
+    process = subprocess.Popen(prefix + [binary, "-w", *args], stdout=stdout, stderr=subprocess.PIPE,
+                               restore_signals=False, env=env)
+    deadline = time.monotonic() + 20
+    n = 0
+    try:
+        while time.monotonic() < deadline:
+            n += 1
+            ns.ip(f"neigh replace 10.55.3.{n % 250 + 1} lladdr 00:00:5e:00:03:{n % 250 + 1:02x} dev wa0 nud permanent")
+            try:
+                out, err = process.communicate(timeout=0.2)
+                return process.returncode, out, err.decode()
+            except subprocess.TimeoutExpired:
+                continue
+        raise Failure(f"quistral-cli -w {' '.join(args)} did not end within 20 s")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        ns.ip("neigh flush dev wa0 nud permanent")
+
+
+def test_unwritable(ns, binary, unprivileged):
+    """An output that refuses every write ends the watch with status 2 and one message."""
+    for what, reason in (("/dev/full", "No space left on device"), ("a pipe closed by its reader", "Broken pipe")):
+        if what == "/dev/full":
+            out = os.open("/dev/full", os.O_WRONLY)
+        else:
+            reader, out = os.pipe()
+            os.close(reader)
+        try:
+            status, _, err = watch_until_done(ns, binary, unprivileged, ["--no-vendor"], out)
+        finally:
+            os.close(out)
+        check_equal((status, err), (2, f"quistral-cli: cannot write the output: {reason}\n"), f"-w on {what}")
+
+
+def test_csv(ns, binary, unprivileged, data):
+    """CSV events parse with the header's field count whatever the vendor's name holds."""
+    status, out, err = watch_until_done(ns, binary, unprivileged, ["--csv", "--count", "2", "--vendor-data", data],
+                                        subprocess.PIPE)
+    check_equal((status, err), (0, ""), "-w --csv --count 2")
+    rows = list(csv.reader(io.StringIO(out.decode(), newline="")))
+    check_equal(len(rows), 3, f"a header and two events: {out!r}")
+    header = rows[0]
+    for row in rows[1:]:
+        check_equal(len(row), len(header), f"fields of {row}")
+        event = dict(zip(header, row))
+        check_equal((event["event"], event["vendor"], event["local"]), ("new", "Google, Inc.", "false"),
+                    f"CSV event {event}")
+
+
 def body(stack, args):
     ns = Namespace(stack, "w")
     ns.ip("link add wa0 type veth peer name wb0")
@@ -219,11 +279,13 @@ def body(stack, args):
     ns.ip("link set wb0 up")
     data = temp_dir(stack)
     os.chmod(data, 0o755)
-    write_vendor_data(data, oui="MA-L,001A2B,Quote Co,x\n")
+    write_vendor_data(data, oui='MA-L,001A2B,Quote Co,x\nMA-L,00005E,"Google, Inc.",x\n')
     for unprivileged in (False, True):
         test_events(ns, args.quistral, unprivileged, data)
         test_text(ns, args.quistral, unprivileged, data)
         test_count(ns, args.quistral, unprivileged)
+        test_unwritable(ns, args.quistral, unprivileged)
+        test_csv(ns, args.quistral, unprivileged, data)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 
