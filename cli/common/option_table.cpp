@@ -2,8 +2,6 @@
 // start-up, and the --help writer.
 #include "cli/common/option_table.h"
 
-#include "cli/common/printable.h"
-
 #include <cstring>
 
 namespace cli {
@@ -137,20 +135,20 @@ std::string OptionScanner::refusal() const
             matches += std::string(count++ == 0 ? "" : ", ") + "--" + row.name;
         }
         if (count > 1)
-            return "option '" + printable(word) + "' is ambiguous: " + matches;
+            return "option '" + std::string(word) + "' is ambiguous: " + matches;
         if (count == 1) {
             const std::string full = std::string("--") + match->name;
             return match->argument != nullptr ? "option '" + full + "' needs a value"
                                               : "option '" + full + "' takes no value";
         }
-        return "unknown option '" + printable(word) + "'";
+        return "unknown option '" + std::string(word) + "'";
     }
     const std::string letter{'-', static_cast<char>(optopt)};
     for (const OptionInfo& row : rows_) {
         if (row.letter != 0 && row.letter == optopt)
             return "option '" + letter + "' needs a value";
     }
-    return "unknown option '" + printable(letter) + "'";
+    return "unknown option '" + letter + "'";
 }
 
 }  // namespace cli

@@ -39,8 +39,8 @@ int run(int argc, char** argv)
     case nembrin::ParseOutcome::Version:
         return cli::writeStandardOutput(kProgram, "nembrin-cli " QN_VERSION "\n") ? kListed : kFailure;
     case nembrin::ParseOutcome::Usage:
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, parsed.error.c_str(),
-                     kProgram);
+        cli::writeMessage(kProgram, parsed.error);
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
         return kFailure;
     case nembrin::ParseOutcome::Run:
         break;

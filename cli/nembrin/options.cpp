@@ -47,7 +47,7 @@ constexpr cli::CommandText kText{
 Taken takeInterface(Options& options, std::string_view name)
 {
     if (name.empty() || name.size() >= IF_NAMESIZE || name.find_first_of("/ \t\n") != name.npos)
-        return refused("'" + cli::printable(name) + "' cannot be an interface name");
+        return refused("'" + std::string(name) + "' cannot be an interface name");
     options.interfaces.emplace_back(name);
     return taken();
 }

@@ -65,8 +65,8 @@ int run(int argc, char** argv)
     case quistral::ParseOutcome::Version:
         return cli::writeStandardOutput(kProgram, "quistral-cli " QN_VERSION "\n") ? kAllFound : kFailure;
     case quistral::ParseOutcome::Usage:
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, parsed.error.c_str(),
-                     kProgram);
+        cli::writeMessage(kProgram, parsed.error);
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
         return kFailure;
     case quistral::ParseOutcome::Run:
         break;

@@ -71,7 +71,7 @@ constexpr cli::Option<Options> kOptions[] = {
     {{"timeout", 't', "SECONDS", "how long --probe waits (default 3)"},
      [](Options& o, std::string_view value) {
          if (!parseSeconds(std::string(value), o.timeout))
-             return refused("invalid timeout '" + cli::printable(value) + "': give seconds above 0, at most 3600");
+             return refused("invalid timeout '" + std::string(value) + "': give seconds above 0, at most 3600");
          return taken();
      }},
     {{"numeric", 'n', nullptr, "no reverse names"},
@@ -103,7 +103,7 @@ constexpr cli::Option<Options> kOptions[] = {
     {{"count", 0, "N", "with --watch, end after N events"},
      [](Options& o, std::string_view value) {
          if (!parseCount(std::string(value), o.count))
-             return refused("invalid count '" + cli::printable(value) + "': give a whole number above 0");
+             return refused("invalid count '" + std::string(value) + "': give a whole number above 0");
          return taken();
      }},
     cli::kJsonOption<Options>,
