@@ -6,7 +6,7 @@
 #include "cli/common/mac_input.h"
 #include "cli/common/reverse_names.h"
 #include "cli/quistral/parallel_probe.h"
-#include "platform/rtnl/neighbour_monitor.h"
+#include "platform/rtnl/neighbour_state.h"
 
 // net/if.h before the kernel headers, whose compatibility guards then leave its definitions alone.
 #include <net/if.h>

@@ -1,17 +1,13 @@
-// Waiting on the kernel's neighbour notifications for one entry.
+// The neighbour notifications, read through the same receive and the same walker as a dump.
 #include "platform/rtnl/neighbour_monitor.h"
 
-#include "platform/rtnl/netlink_message.h"
 #include "platform/rtnl/parsers.h"
+#include "platform/rtnl/reply_walker.h"
 
-#include <libmnl/libmnl.h>
-#include <linux/neighbour.h>
 #include <linux/rtnetlink.h>
 #include <poll.h>
-#include <sys/socket.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -22,76 +18,72 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kInitialBuffer = 8192;
 
-// The changes in one datagram of notifications; false when the kernel reports an overrun.
-bool takeDatagram(Bytes datagram, std::vector<NeighbourChange>& changes)
-{
-    while (!datagram.empty()) {
-        const std::optional<nlmsghdr> header = readMessageHeader(datagram);
-        if (!header)
-            return true;
-        const Bytes message = messageBytes(datagram, *header);
-        const std::size_t step = NLMSG_ALIGN(header->nlmsg_len);
-        datagram = datagram.subspan(step < datagram.size() ? step : datagram.size());
-        if (header->nlmsg_type == NLMSG_OVERRUN)
-            return false;
-        if (header->nlmsg_type != RTM_NEWNEIGH && header->nlmsg_type != RTM_DELNEIGH)
-            continue;
-        const bool removed = header->nlmsg_type == RTM_DELNEIGH;
+// Notifications carry no sequence of ours and never end: any sequence and port, both types.
+constexpr ReplyExpectation kNotifications{0, 0, RTM_NEWNEIGH, true, RTM_DELNEIGH};
+
+// Each change the kernel announces; a message the parser cannot read is passed over, since one
+// unreadable entry says nothing about the others.
+class ChangeSink final : public MessageSink {
+public:
+    explicit ChangeSink(std::vector<NeighbourChange>& changes) : changes_(changes) {}
+    void restart() override {}
+    std::optional<NetlinkError> take(Bytes message) override
+    {
+        const bool removed = readMessageHeader(message)->nlmsg_type == RTM_DELNEIGH;
         if (std::optional<Neighbour> neighbour = removed ? parseNeighbourRemoval(message) : parseNeighbour(message))
-            changes.push_back({removed, std::move(*neighbour)});
+            changes_.push_back({removed, std::move(*neighbour)});
+        return std::nullopt;
     }
-    return true;
-}
+
+private:
+    std::vector<NeighbourChange>& changes_;
+};
 
 }  // namespace
 
-void NeighbourMonitor::Closer::operator()(mnl_socket* socket) const
-{
-    mnl_socket_close(socket);
-}
-
-NeighbourMonitor::NeighbourMonitor() = default;
-NeighbourMonitor::~NeighbourMonitor() = default;
-
 std::optional<NetlinkError> NeighbourMonitor::open()
 {
-    socket_.reset(mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC | SOCK_NONBLOCK));
-    if (!socket_)
-        return NetlinkError{NetlinkFailure::Socket, errno, "cannot open netlink socket"};
-    if (mnl_socket_bind(socket_.get(), 0, MNL_SOCKET_AUTOPID) < 0) {
-        const int err = errno;
-        socket_.reset();
-        return NetlinkError{NetlinkFailure::Socket, err, "cannot bind netlink socket"};
-    }
-    // Room for a burst of changes; the kernel caps it at what an unprivileged socket may have.
-    int room = 1 << 20;
-    setsockopt(mnl_socket_get_fd(socket_.get()), SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
-    int group = RTNLGRP_NEIGH;
-    if (mnl_socket_setsockopt(socket_.get(), NETLINK_ADD_MEMBERSHIP, &group, sizeof group) < 0) {
-        const int err = errno;
-        socket_.reset();
-        return NetlinkError{NetlinkFailure::Socket, err, "cannot subscribe to neighbour notifications"};
-    }
+    if (std::optional<NetlinkError> error = socket_.open())
+        return error;
+    if (std::optional<NetlinkError> error = socket_.subscribe(RTNLGRP_NEIGH))
+        return error;
     buffer_.resize(kInitialBuffer);
     return std::nullopt;
 }
 
-int NeighbourMonitor::fd() const
+std::optional<NetlinkError> NeighbourMonitor::drain(std::vector<NeighbourChange>& changes, bool& overrun)
 {
-    return socket_ ? mnl_socket_get_fd(socket_.get()) : -1;
+    ChangeSink sink(changes);
+    for (;;) {
+        const Datagram datagram = receiveFromKernel(socket_, buffer_);
+        if (datagram.size < 0) {
+            if (datagram.err == EAGAIN)
+                return std::nullopt;
+            // The error is reported once; the queue goes on from here.
+            if (datagram.err == ENOBUFS) {
+                overrun = true;
+                continue;
+            }
+            return NetlinkError{NetlinkFailure::Io, datagram.err, "cannot read neighbour notifications"};
+        }
+        const auto received = std::min(static_cast<std::size_t>(datagram.size), buffer_.size());
+        const BufferOutcome outcome = processReplyBuffer(Bytes(buffer_.data(), received), kNotifications, sink);
+        // Any other failure is a datagram the kernel did not write whole; the next one stands alone.
+        if (outcome.step == ReplyStep::Failed && outcome.error && outcome.error->err == ENOBUFS)
+            overrun = true;
+    }
 }
 
 std::optional<NetlinkError> NeighbourMonitor::receive(Clock::time_point deadline, std::vector<NeighbourChange>& changes,
                                                       bool& overrun)
 {
     overrun = false;
-    if (!socket_)
+    if (socket_.fd() < 0)
         return NetlinkError{NetlinkFailure::Socket, EBADF, "netlink socket not open"};
-    const int fd = mnl_socket_get_fd(socket_.get());
     const std::size_t before = changes.size();
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd watched{fd, POLLIN, 0};
+        pollfd watched{socket_.fd(), POLLIN, 0};
         const int ready = poll(&watched, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
         if (ready < 0) {
             if (errno == EINTR)
@@ -100,74 +92,9 @@ std::optional<NetlinkError> NeighbourMonitor::receive(Clock::time_point deadline
         }
         if (ready == 0)
             return std::nullopt;
-        // Drain what is queued; the socket does not block.
-        for (;;) {
-            const ssize_t pending = recv(fd, buffer_.data(), buffer_.size(), MSG_PEEK | MSG_TRUNC);
-            if (pending < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno == ENOBUFS) {
-                    // The error is reported once; the queue goes on from here.
-                    overrun = true;
-                    continue;
-                }
-                if (errno == EAGAIN)
-                    break;
-                return NetlinkError{NetlinkFailure::Io, errno, "cannot read neighbour notifications"};
-            }
-            if (static_cast<std::size_t>(pending) > buffer_.size())
-                buffer_.resize(static_cast<std::size_t>(pending));
-            sockaddr_nl sender{};
-            socklen_t senderLength = sizeof sender;
-            const ssize_t got = recvfrom(fd, buffer_.data(), buffer_.size(), 0,
-                                         reinterpret_cast<sockaddr*>(&sender), &senderLength);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (errno == ENOBUFS) {
-                    overrun = true;
-                    continue;
-                }
-                if (errno == EAGAIN)
-                    break;
-                return NetlinkError{NetlinkFailure::Io, errno, "cannot read neighbour notifications"};
-            }
-            // Only the kernel speaks for the table; anyone may send to a bound netlink port.
-            if (sender.nl_pid != 0)
-                continue;
-            if (!takeDatagram(Bytes(buffer_.data(), static_cast<std::size_t>(got)), changes))
-                overrun = true;
-        }
-        if (overrun || changes.size() > before || Clock::now() >= deadline)
-            return std::nullopt;
-    }
-}
-
-std::optional<NetlinkError> NeighbourMonitor::waitResolved(const IpAddress& address, std::uint32_t ifindex,
-                                                           std::chrono::milliseconds timeout,
-                                                           std::optional<Neighbour>& neighbour)
-{
-    neighbour.reset();
-    const Clock::time_point deadline = Clock::now() + timeout;
-    std::vector<NeighbourChange> changes;
-    for (;;) {
-        changes.clear();
-        bool overrun = false;
-        if (std::optional<NetlinkError> error = receive(deadline, changes, overrun))
+        if (std::optional<NetlinkError> error = drain(changes, overrun))
             return error;
-        if (overrun)
-            return NetlinkError{NetlinkFailure::Io, ENOBUFS, "neighbour notifications were lost"};
-        for (NeighbourChange& change : changes) {
-            if (change.removed || change.neighbour.address != address)
-                continue;
-            if (ifindex != 0 && change.neighbour.ifindex != ifindex)
-                continue;
-            if (change.neighbour.settled()) {
-                neighbour = std::move(change.neighbour);
-                return std::nullopt;
-            }
-        }
-        if (changes.empty() && Clock::now() >= deadline)
+        if (overrun || changes.size() > before || Clock::now() >= deadline)
             return std::nullopt;
     }
 }

@@ -7,41 +7,17 @@
 namespace platform::rtnl {
 namespace {
 
-// Grows buffer to the next datagram's length, as iproute2 sizes its receive buffer.
-std::optional<NetlinkError> fitNextDatagram(Transport& transport, std::vector<std::uint8_t>& buffer)
-{
-    for (;;) {
-        const Datagram next = transport.peek();
-        if (next.size < 0) {
-            if (next.err == EINTR)
-                continue;
-            return NetlinkError{NetlinkFailure::Io, next.err, "cannot read netlink reply"};
-        }
-        const auto length = static_cast<std::size_t>(next.size);
-        if (length > buffer.size())
-            buffer.resize(length);
-        return std::nullopt;
-    }
-}
-
 std::optional<NetlinkError> receiveReply(Transport& transport, const ReplyExpectation& expected, MessageSink& sink,
                                          std::vector<std::uint8_t>& buffer, bool& interrupted)
 {
     for (;;) {
-        if (auto error = fitNextDatagram(transport, buffer))
-            return error;
-        const Datagram datagram = transport.receive(buffer);
-        if (datagram.size < 0) {
-            if (datagram.err == EINTR)
-                continue;
+        const Datagram datagram = receiveFromKernel(transport, buffer);
+        if (datagram.size < 0)
             return NetlinkError{NetlinkFailure::Io, datagram.err, "cannot read netlink reply"};
-        }
         if (datagram.size == 0)
             return NetlinkError{NetlinkFailure::Io, EPIPE, "netlink socket closed during the reply"};
         if (datagram.truncated)
             return NetlinkError{NetlinkFailure::Io, EMSGSIZE, "netlink reply larger than the receive buffer"};
-        if (datagram.senderPort != 0)
-            continue;  // not from the kernel
 
         const auto received = std::min(static_cast<std::size_t>(datagram.size), buffer.size());
         const auto outcome = processReplyBuffer(Bytes(buffer.data(), received), expected, sink);
@@ -54,6 +30,26 @@ std::optional<NetlinkError> receiveReply(Transport& transport, const ReplyExpect
 }
 
 }  // namespace
+
+Datagram receiveFromKernel(Transport& transport, std::vector<std::uint8_t>& buffer)
+{
+    for (;;) {
+        const Datagram next = transport.peek();
+        if (next.size < 0) {
+            if (next.err == EINTR)
+                continue;
+            return next;
+        }
+        if (static_cast<std::size_t>(next.size) > buffer.size())
+            buffer.resize(static_cast<std::size_t>(next.size));
+        const Datagram datagram = transport.receive(buffer);
+        if (datagram.size < 0 && datagram.err == EINTR)
+            continue;
+        if (datagram.size >= 0 && datagram.senderPort != 0)
+            continue;  // not from the kernel
+        return datagram;
+    }
+}
 
 std::optional<NetlinkError> runRequest(Transport& transport, const Request& request, MessageSink& sink,
                                        std::vector<std::uint8_t>& buffer, std::uint32_t& sequence)

@@ -32,6 +32,13 @@ public:
     [[nodiscard]] virtual Datagram receive(std::span<std::uint8_t> buffer) = 0;
 };
 
+// The next datagram from the kernel, in buffer, which first grows to the datagram's length (a
+// peek), as iproute2 sizes its receive buffer. EINTR repeats the call; datagrams from anyone else
+// are passed over, since anyone may send to a bound netlink port. size is -1 with err when a call
+// fails: EAGAIN on a socket that does not block and has nothing queued, ENOBUFS when the kernel
+// dropped messages because the socket was full. Requests and notifications both read through it.
+[[nodiscard]] Datagram receiveFromKernel(Transport& transport, std::vector<std::uint8_t>& buffer);
+
 // Sends the request and feeds the reply's record messages to sink. The buffer grows to the
 // length of the next datagram before each receive, so no datagram is too long for it. An
 // interrupted dump is read to its end and requested again, at most kDumpAttempts times in all;

@@ -55,7 +55,8 @@ BufferOutcome processReplyBuffer(Bytes buffer, const ReplyExpectation& expected,
             return failed(replyError(EPROTO, "reply holds a truncated message"), outcome.interrupted);
         const Bytes message = messageBytes(rest, *header);
 
-        if (header->nlmsg_seq != expected.sequence || header->nlmsg_pid != expected.portId)
+        if ((expected.sequence != 0 && header->nlmsg_seq != expected.sequence)
+            || (expected.portId != 0 && header->nlmsg_pid != expected.portId))
             return failed(replyError(EPROTO, "reply does not match the request"), outcome.interrupted);
         if (header->nlmsg_flags & NLM_F_DUMP_INTR)
             outcome.interrupted = true;
@@ -90,7 +91,8 @@ BufferOutcome processReplyBuffer(Bytes buffer, const ReplyExpectation& expected,
         case NLMSG_NOOP:
             break;
         default:
-            if (header->nlmsg_type == expected.recordType) {
+            if (header->nlmsg_type == expected.recordType
+                || (expected.removalType != 0 && header->nlmsg_type == expected.removalType)) {
                 if (auto error = sink.take(message))
                     return failed(*error, outcome.interrupted);
                 if (!expected.dump)

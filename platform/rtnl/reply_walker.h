@@ -31,12 +31,14 @@ struct BufferOutcome {
     std::optional<NetlinkError> error;
 };
 
-// What the buffer's messages must match.
+// What the buffer's messages must match. A sequence or port of 0 is not checked, as libmnl's
+// callback runner has it: notifications carry those of whatever request caused them.
 struct ReplyExpectation {
     std::uint32_t sequence;
     std::uint32_t portId;
-    std::uint16_t recordType;  // RTM_NEWNEIGH, RTM_NEWLINK, RTM_NEWADDR, RTM_NEWROUTE
-    bool dump = true;          // a dump ends at NLMSG_DONE; a get at its record or error
+    std::uint16_t recordType;    // RTM_NEWNEIGH, RTM_NEWLINK, RTM_NEWADDR, RTM_NEWROUTE
+    bool dump = true;            // a dump ends at NLMSG_DONE; a get at its record or error
+    std::uint16_t removalType = 0;  // notifications: the type of a removal (RTM_DELNEIGH), taken too
 };
 
 // Hands each record message of buffer to sink, in order, and says how the reply stands.

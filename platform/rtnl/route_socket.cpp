@@ -6,6 +6,7 @@
 #include "platform/rtnl/wireless_lookup.h"
 
 #include <libmnl/libmnl.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -89,7 +90,7 @@ RouteSocket::~RouteSocket() = default;
 
 std::optional<NetlinkError> RouteSocket::open()
 {
-    socket_.reset(mnl_socket_open(NETLINK_ROUTE));
+    socket_.reset(mnl_socket_open2(NETLINK_ROUTE, SOCK_CLOEXEC));
     if (!socket_)
         return NetlinkError{NetlinkFailure::Socket, errno, "cannot open netlink socket"};
     if (mnl_socket_bind(socket_.get(), 0, MNL_SOCKET_AUTOPID) < 0) {
@@ -104,6 +105,33 @@ std::optional<NetlinkError> RouteSocket::open()
     portId_ = mnl_socket_get_portid(socket_.get());
     buffer_.resize(kInitialReceiveBufferSize);
     return std::nullopt;
+}
+
+std::optional<NetlinkError> RouteSocket::subscribe(unsigned group)
+{
+    if (!socket_)
+        return notOpen();
+    // A socket that cannot take the notifications is closed, so that nobody waits on it.
+    const auto failed = [this](std::string_view what) {
+        const int err = errno;
+        socket_.reset();
+        return NetlinkError{NetlinkFailure::Socket, err, what};
+    };
+    const int fd = mnl_socket_get_fd(socket_.get());
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return failed("cannot make netlink socket non-blocking");
+    // The kernel caps the room at what an unprivileged socket may have.
+    int room = 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    if (mnl_socket_setsockopt(socket_.get(), NETLINK_ADD_MEMBERSHIP, &group, sizeof group) < 0)
+        return failed("cannot subscribe to netlink notifications");
+    return std::nullopt;
+}
+
+int RouteSocket::fd() const
+{
+    return socket_ ? mnl_socket_get_fd(socket_.get()) : -1;
 }
 
 std::optional<NetlinkError> RouteSocket::send(std::span<const std::uint8_t> message)

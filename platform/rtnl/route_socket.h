@@ -33,6 +33,14 @@ public:
     // Opens and binds the socket in the calling thread's network namespace.
     [[nodiscard]] std::optional<NetlinkError> open();
 
+    // Joins a multicast group (RTNLGRP_NEIGH) with room for a burst of its notifications, and
+    // stops the socket's receives from blocking: a caller polls fd() and reads what is queued
+    // (receiveFromKernel) until EAGAIN. A subscribed socket is for notifications, not requests.
+    [[nodiscard]] std::optional<NetlinkError> subscribe(unsigned group);
+
+    // The descriptor, for a caller that polls it; -1 when not open.
+    [[nodiscard]] int fd() const;
+
     // Dumps, in the kernel's order. family: AF_UNSPEC (both), AF_INET or AF_INET6.
     // ReadAhead::Yes receives a long dump in a thread beside the visitor (ReadAheadTransport),
     // where more than one CPU is there to run it; the visitor is still called in this thread.

@@ -164,6 +164,31 @@ const ReplyCase kReplyCases[] = {
 INSTANTIATE_TEST_SUITE_P(Crafted, ReplyWalkerTest, ::testing::ValuesIn(kReplyCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Notifications: any sequence and port (those of the request that caused them, or none), the
+// removals too, and no end; an overrun still fails.
+TEST(ReplyWalkerTest, NotificationsAreTakenWhateverTheirSequenceAndPort)
+{
+    const ReplyExpectation notifications{0, 0, RTM_NEWNEIGH, true, RTM_DELNEIGH};
+    RecordingSink sink;
+    const ExactBuffer buffer(concat({record(1, 0, 0, 0), record(2, kSeq, kPort, 0, RTM_DELNEIGH),
+                                     record(3, 9, 77, 0, RTM_NEWROUTE), record(4, 12, 0, 0)}));
+    const BufferOutcome outcome = processReplyBuffer(buffer.span(), notifications, sink);
+    EXPECT_EQ(outcome.step, ReplyStep::More);
+    EXPECT_EQ(sink.tags, (std::vector<std::uint8_t>{1, 2, 4}));
+
+    const ExactBuffer overrun(concat({record(5, 0, 0, 0), MessageBuilder(NLMSG_OVERRUN, 0, 0).bytes()}));
+    const BufferOutcome lost = processReplyBuffer(overrun.span(), notifications, sink);
+    EXPECT_EQ(lost.step, ReplyStep::Failed);
+    ASSERT_TRUE(lost.error.has_value());
+    EXPECT_EQ(lost.error->err, ENOBUFS);
+
+    // A removal is nothing to a dump that does not name it.
+    RecordingSink dumpSink;
+    const ExactBuffer dump(concat({record(6), record(7, kSeq, kPort, NLM_F_MULTI, RTM_DELNEIGH)}));
+    EXPECT_EQ(processReplyBuffer(dump.span(), {kSeq, kPort, RTM_NEWNEIGH, true}, dumpSink).step, ReplyStep::More);
+    EXPECT_EQ(dumpSink.tags, (std::vector<std::uint8_t>{6}));
+}
+
 // Every int the kernel could put in an error or done message, INT_MIN (whose negation
 // overflows) and values that are no negated errno included.
 struct ErrorValueCase {
