@@ -1,7 +1,7 @@
 /* What quistral-cli does for one IPv4 literal, in plain C: a route get and a neighbour get through
- * libmnl on one socket, and a reverse lookup through the system resolver; prints the MAC. The
- * one-host benchmark gives quistral-cli's ratio to this beside its ratio to a program that only
- * returns. Usage: same_calls ADDRESS */
+ * libmnl on one socket, and a reverse lookup through the system resolver unless -n says not to, as
+ * quistral-cli's -n does; prints the MAC. The one-host benchmark gives quistral-cli's ratio to this
+ * beside its ratio to a program that only returns. Usage: same_calls [-n] ADDRESS */
 #include <arpa/inet.h>
 #include <libmnl/libmnl.h>
 #include <linux/neighbour.h>
@@ -63,8 +63,10 @@ int main(int argc, char** argv)
 {
     static char request[1024];
     struct in_addr address;
-    if (argc != 2 || inet_pton(AF_INET, argv[1], &address) != 1)
+    const int numeric = argc == 3 && strcmp(argv[1], "-n") == 0;
+    if (argc != 2 + numeric || inet_pton(AF_INET, argv[1 + numeric], &address) != 1)
         return 2;
+    const char* literal = argv[1 + numeric];
     struct mnl_socket* socket = mnl_socket_open(NETLINK_ROUTE);
     if (socket == NULL || mnl_socket_bind(socket, 0, MNL_SOCKET_AUTOPID) < 0)
         return 2;
@@ -94,8 +96,9 @@ int main(int argc, char** argv)
 
     struct sockaddr_in peer = {.sin_family = AF_INET, .sin_addr = address};
     char name[NI_MAXHOST];
-    const int named = getnameinfo((struct sockaddr*)&peer, sizeof peer, name, sizeof name, NULL, 0, NI_NAMEREQD);
-    printf("%s %s", named == 0 ? name : "-", argv[1]);
+    const int named =
+        !numeric && getnameinfo((struct sockaddr*)&peer, sizeof peer, name, sizeof name, NULL, 0, NI_NAMEREQD) == 0;
+    printf("%s %s", named ? name : "-", literal);
     for (int i = 0; i < answer.mac_length; ++i)
         printf("%c%02x", i == 0 ? ' ' : ':', answer.mac[i]);
     printf("\n");

@@ -5,9 +5,14 @@
  * the ratios of its medians to the first command's.
  * A command whose PROGRAM is preceded by --one-cpu runs bound to one CPU, as on a machine with a
  * single one (quistral-cli then reads its dumps without a second thread).
- * Usage: spawn_time [--pipe] [--seed N] ROUNDS LABEL NAMESPACE [--one-cpu] PROGRAM [ARGS...] [:: LABEL ...] */
+ * Each --pair I/J (commands counted from 1) also prints the median of the ratios of command I's
+ * wall and CPU times to command J's in the same round, with a 95 % interval of that median from
+ * the order statistics: the two ran side by side in every round, so the machine's drift from
+ * round to round cancels out of each ratio.
+ * Usage: spawn_time [--pipe] [--seed N] [--pair I/J]... ROUNDS LABEL NAMESPACE [--one-cpu] PROGRAM [ARGS...] [:: LABEL ...] */
 #define _GNU_SOURCE
 #include <fcntl.h>
+#include <math.h>
 #include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,6 +24,7 @@
 #include <unistd.h>
 
 #define MAX_COMMANDS 32
+#define MAX_PAIRS 32
 
 struct command {
     const char* label;
@@ -47,6 +53,25 @@ static int compare(const void* a, const void* b)
 static double tv_us(struct timeval tv)
 {
     return tv.tv_sec * 1e6 + tv.tv_usec;
+}
+
+/* The median of the per-round ratios x[r] / y[r] and the ranks around it that hold the true median
+ * with 95 % confidence (n / 2 -+ 1.96 sqrt(n) / 2, from the binomial order statistics). */
+static void paired_ratio(const double* x, const double* y, int rounds, double* ratios, double out[3])
+{
+    for (int r = 0; r < rounds; ++r)
+        ratios[r] = x[r] / y[r];
+    qsort(ratios, (size_t)rounds, sizeof(double), compare);
+    const double half = 0.98 * sqrt((double)rounds);
+    int low = (int)floor(rounds / 2.0 - half);
+    int high = (int)ceil(rounds / 2.0 + half);
+    if (low < 0)
+        low = 0;
+    if (high > rounds - 1)
+        high = rounds - 1;
+    out[0] = ratios[rounds / 2];
+    out[1] = ratios[low];
+    out[2] = ratios[high];
 }
 
 /* One run; its CPU time goes to *cpu. With a pipe, the reading is part of the wall time, as it
@@ -107,6 +132,8 @@ int main(int argc, char** argv)
     int use_pipe = 0;
     unsigned seed = (unsigned)time(NULL);
     int first = 1;
+    int pairs[MAX_PAIRS][2];
+    int pair_count = 0;
     while (first < argc && strncmp(argv[first], "--", 2) == 0) {
         if (strcmp(argv[first], "--pipe") == 0) {
             use_pipe = 1;
@@ -114,12 +141,19 @@ int main(int argc, char** argv)
         } else if (strcmp(argv[first], "--seed") == 0 && first + 1 < argc) {
             seed = (unsigned)strtoul(argv[first + 1], NULL, 10);
             first += 2;
+        } else if (strcmp(argv[first], "--pair") == 0 && first + 1 < argc && pair_count < MAX_PAIRS) {
+            if (sscanf(argv[first + 1], "%d/%d", &pairs[pair_count][0], &pairs[pair_count][1]) != 2) {
+                fprintf(stderr, "--pair wants I/J, not '%s'\n", argv[first + 1]);
+                return 2;
+            }
+            ++pair_count;
+            first += 2;
         } else {
             break;
         }
     }
     if (argc - first < 4) {
-        fprintf(stderr, "usage: %s [--pipe] [--seed N] ROUNDS LABEL NAMESPACE [--one-cpu] PROGRAM [ARGS...] [:: ...]\n", argv[0]);
+        fprintf(stderr, "usage: %s [--pipe] [--seed N] [--pair I/J]... ROUNDS LABEL NAMESPACE [--one-cpu] PROGRAM [ARGS...] [:: ...]\n", argv[0]);
         return 2;
     }
     const int rounds = atoi(argv[first]);
@@ -172,6 +206,22 @@ int main(int argc, char** argv)
             c->times[r] = run_once(c, devnull, use_pipe, &c->cpu[r]);
         }
     }
+    for (int p = 0; p < pair_count; ++p) {
+        if (pairs[p][0] < 1 || pairs[p][0] > count || pairs[p][1] < 1 || pairs[p][1] > count) {
+            fprintf(stderr, "--pair %d/%d names a command beyond the %d given\n", pairs[p][0], pairs[p][1], count);
+            return 2;
+        }
+    }
+    /* The pairs before the sorting below, which loses the rounds. */
+    double paired[MAX_PAIRS][2][3];
+    double* ratios = calloc((size_t)rounds, sizeof(double));
+    for (int p = 0; p < pair_count; ++p) {
+        const struct command* x = &commands[pairs[p][0] - 1];
+        const struct command* y = &commands[pairs[p][1] - 1];
+        paired_ratio(x->times, y->times, rounds, ratios, paired[p][0]);
+        paired_ratio(x->cpu, y->cpu, rounds, ratios, paired[p][1]);
+    }
+    free(ratios);
     double base = 0, base_cpu = 0;
     printf("sink: %s; %d rounds after one warm-up, commands shuffled in each round (seed %u)\n",
            use_pipe ? "a pipe drained by the timer" : "/dev/null", rounds, seed);
@@ -190,6 +240,13 @@ int main(int argc, char** argv)
         printf("%-52s %10.1f %9.1f %9.1f %7.2f %9.1f %7.2f %8ld %5d\n", c->label, median, c->times[rounds / 4],
                c->times[(3 * rounds) / 4], median / base, cpu, base_cpu > 0 ? cpu / base_cpu : 0.0, c->max_rss_kb,
                c->status);
+    }
+    if (pair_count > 0)
+        printf("\npaired: median of the per-round ratios [95 %% interval], wall and CPU\n");
+    for (int p = 0; p < pair_count; ++p) {
+        printf("%s / %s: wall %.3f [%.3f, %.3f], cpu %.3f [%.3f, %.3f]\n", commands[pairs[p][0] - 1].label,
+               commands[pairs[p][1] - 1].label, paired[p][0][0], paired[p][0][1], paired[p][0][2], paired[p][1][0],
+               paired[p][1][1], paired[p][1][2]);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# One host's start-up against a C program that only returns and against a C program that makes
-# the same calls (route get, neighbour get, reverse lookup), with 10 and 100 000 neighbours.
+# One host's start-up against a C program that only returns and against C making the same calls
+# (route get, neighbour get, and the reverse lookup unless -n), with 10 and 100 000 neighbours;
+# each ratio is paired, the two programs of a pair running in the same round.
 # Usage: startup.sh <build dir> [rounds]     (as root, with the benchmarks built)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -41,37 +42,27 @@ echo "entries: $(ip -n "$small" -4 neigh show | wc -l) and $(ip -n "$large" -4 n
 echo "The reverse lookups of 198.18.0.5 and .6 fail at once (no resolver is reachable from the namespace),"
 echo "so every figure here excludes DNS time."
 
+# Per table size, in this order (the pairs below count on it): the floor, C with and without the
+# reverse lookup, quistral-cli in its five ways, ip.
 args=()
+pairs=()
+base=0
 for ns in "$small" "$large"; do
     size=$([ "$ns" = "$small" ] && echo 10 || echo 100k)
     args+=("floor ($size)" "$ns" "$floor" ::
            "C: route get, neighbour get, reverse lookup ($size)" "$ns" "$calls" 198.18.0.5 ::
+           "C: route get, neighbour get ($size)" "$ns" "$calls" -n 198.18.0.5 ::
            "quistral-cli --no-vendor 198.18.0.5 ($size)" "$ns" "$quistral" --no-vendor 198.18.0.5 ::
            "quistral-cli 198.18.0.5, registered ($size)" "$ns" "$quistral" --vendor-cache "$cache" 198.18.0.5 ::
            "quistral-cli 198.18.0.6, unregistered ($size)" "$ns" "$quistral" --vendor-cache "$cache" 198.18.0.6 ::
            "quistral-cli -n --no-vendor 198.18.0.5 ($size)" "$ns" "$quistral" -n --no-vendor 198.18.0.5 ::
            "quistral-cli -n 198.18.0.5, registered ($size)" "$ns" "$quistral" -n --vendor-cache "$cache" 198.18.0.5 ::
            "ip neigh get 198.18.0.5 dev qb0 ($size)" "$ns" "$ip" neigh get 198.18.0.5 dev qb0 ::)
+    # Against the floor (targets: --no-vendor 1.35, a vendor 1.4), against the C making the same
+    # calls (target 1.10, the same calls with and without -n), and the vendor's price.
+    for pair in 4/1 5/1 6/1 2/1 4/2 7/3 5/2 6/2 8/3 5/4; do
+        pairs+=(--pair "$((${pair%/*} + base))/$((${pair#*/} + base))")
+    done
+    base=$((base + 9))
 done
-"$timer" "$rounds" "${args[@]}" | awk '
-    { print }
-    / \((10|100k)\) / {
-        match($0, /\((10|100k)\)/); size = substr($0, RSTART + 1, RLENGTH - 2)
-        wall = $(NF - 7); cpu = $(NF - 3)
-        if ($1 == "floor") { f[size] = wall; fc[size] = cpu }
-        else if ($1 == "C:") { c[size] = wall; cc[size] = cpu }
-        else if (/-n --no-vendor/) { nn[size] = wall }
-        else if (/-n 198/) { nv[size] = wall }
-        else if (/--no-vendor/) { n[size] = wall; nc[size] = cpu }
-        else if (/registered \(/ && !/unregistered/) { v[size] = wall; vc[size] = cpu }
-        else if (/unregistered/) { u[size] = wall; uc[size] = cpu }
-    }
-    END {
-        print ""
-        for (i = 1; i <= 2; ++i) {
-            s = i == 1 ? "10" : "100k"
-            printf "%5s entries: --no-vendor %.2f x the floor (target 1.35), %.2f x the same calls in C; CPU %.2f x the floor\n", s, n[s] / f[s], n[s] / c[s], nc[s] / fc[s]
-            printf "%5s entries: registered vendor %.2f x, unregistered %.2f x the floor (target 1.4); %.2f and %.2f x the same calls in C\n", s, v[s] / f[s], u[s] / f[s], v[s] / c[s], u[s] / c[s]
-            printf "%5s entries: without the reverse lookup (-n): --no-vendor %.2f x, with a vendor %.2f x the floor\n", s, nn[s] / f[s], nv[s] / f[s]
-        }
-    }'
+"$timer" "${pairs[@]}" "$rounds" "${args[@]}"
