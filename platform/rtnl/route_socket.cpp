@@ -16,9 +16,18 @@
 namespace platform::rtnl {
 namespace {
 
-// What the first receive offers; iproute2 offers at least this much too. The kernel sizes each
+// What a dump's first receive offers; iproute2 offers at least this much too. The kernel sizes each
 // dump batch by the largest buffer the reader has offered (up to 32 KiB).
-constexpr std::size_t kInitialReceiveBufferSize = 32 * 1024;
+constexpr std::size_t kDumpReceiveBufferSize = 32 * 1024;
+
+// A get's one reply needs only its own length, which the receive loop's peek gives; the room for
+// dumps is made (and zeroed) only when one is asked, so that a process asking about one host never
+// touches it.
+void makeRoomFor(const Request& request, std::vector<std::uint8_t>& buffer)
+{
+    if (request.isDump() && buffer.size() < kDumpReceiveBufferSize)
+        buffer.resize(kDumpReceiveBufferSize);
+}
 
 NetlinkError notOpen()
 {
@@ -103,7 +112,6 @@ std::optional<NetlinkError> RouteSocket::open()
     int on = 1;
     (void)mnl_socket_setsockopt(socket_.get(), NETLINK_GET_STRICT_CHK, &on, sizeof on);
     portId_ = mnl_socket_get_portid(socket_.get());
-    buffer_.resize(kInitialReceiveBufferSize);
     return std::nullopt;
 }
 
@@ -197,6 +205,7 @@ std::optional<NetlinkError> RouteSocket::run(const Request& request, MessageSink
 {
     if (!socket_)
         return notOpen();
+    makeRoomFor(request, buffer_);
     return runRequest(*this, request, sink, buffer_, sequence_);
 }
 
@@ -207,8 +216,10 @@ std::optional<NetlinkError> RouteSocket::dumpNeighbours(std::uint8_t family, Nei
                                                        [&visitor] { visitor.restart(); });
     if (readAhead == ReadAhead::No || !socket_ || !readAheadPays())
         return run(Request::neighbours(family), sink);
+    const Request request = Request::neighbours(family);
+    makeRoomFor(request, buffer_);
     ReadAheadTransport transport(*this, mnl_socket_get_fd(socket_.get()));
-    return runRequest(transport, Request::neighbours(family), sink, buffer_, sequence_);
+    return runRequest(transport, request, sink, buffer_, sequence_);
 }
 
 std::optional<NetlinkError> RouteSocket::dumpNeighbours(std::uint8_t family, std::vector<Neighbour>& neighbours)
