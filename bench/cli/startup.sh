@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # One host's start-up against a C program that only returns and against C making the same calls
 # (route get, neighbour get, and the reverse lookup unless -n), with 10 and 100 000 neighbours;
-# each ratio is paired, the two programs of a pair running in the same round.
-# Usage: startup.sh <build dir> [rounds]     (as root, with the benchmarks built)
+# each ratio is paired, the two programs of a pair running in the same round. With a second build,
+# its quistral-cli runs beside (--no-vendor, with and without -n), paired with this build's.
+# Usage: startup.sh <build dir> [rounds] [build dir to compare]     (as root, with the benchmarks built)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 build=$(realpath "$1")
 rounds=${2:-2001}
+other=${3:+$(realpath "$3")/bin/quistral-cli}
 . "$here/common.sh"
 
 quistral="$build/bin/quistral-cli"
@@ -43,7 +45,7 @@ echo "The reverse lookups of 198.18.0.5 and .6 fail at once (no resolver is reac
 echo "so every figure here excludes DNS time."
 
 # Per table size, in this order (the pairs below count on it): the floor, C with and without the
-# reverse lookup, quistral-cli in its five ways, ip.
+# reverse lookup, quistral-cli in its five ways, ip, and the other build's two.
 args=()
 pairs=()
 base=0
@@ -58,11 +60,17 @@ for ns in "$small" "$large"; do
            "quistral-cli -n --no-vendor 198.18.0.5 ($size)" "$ns" "$quistral" -n --no-vendor 198.18.0.5 ::
            "quistral-cli -n 198.18.0.5, registered ($size)" "$ns" "$quistral" -n --vendor-cache "$cache" 198.18.0.5 ::
            "ip neigh get 198.18.0.5 dev qb0 ($size)" "$ns" "$ip" neigh get 198.18.0.5 dev qb0 ::)
+    own=(4/1 5/1 6/1 2/1 4/2 7/3 5/2 6/2 8/3 5/4)
+    if [ -n "$other" ]; then
+        args+=("other build: quistral-cli --no-vendor ($size)" "$ns" "$other" --no-vendor 198.18.0.5 ::
+               "other build: quistral-cli -n --no-vendor ($size)" "$ns" "$other" -n --no-vendor 198.18.0.5 ::)
+        own+=(10/2 11/3 4/10 7/11)
+    fi
     # Against the floor (targets: --no-vendor 1.35, a vendor 1.4), against the C making the same
     # calls (target 1.10, the same calls with and without -n), and the vendor's price.
-    for pair in 4/1 5/1 6/1 2/1 4/2 7/3 5/2 6/2 8/3 5/4; do
+    for pair in "${own[@]}"; do
         pairs+=(--pair "$((${pair%/*} + base))/$((${pair#*/} + base))")
     done
-    base=$((base + 9))
+    base=$((base + ${other:+2} + 9))
 done
 "$timer" "${pairs[@]}" "$rounds" "${args[@]}"
