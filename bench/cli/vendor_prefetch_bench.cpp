@@ -80,7 +80,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 11;
-    const std::string folder = argc > 2 ? argv[2] : cli::kDefaultVendorDirectory;
+    const std::string folder = argc > 2 ? argv[2] : cli::defaultVendorDirectory();
     const std::vector<platform::MacAddress> macs = spreadMacs(folder);
     if (macs.empty()) {
         std::fprintf(stderr, "no MA-L assignment in %s/oui.csv\n", folder.c_str());

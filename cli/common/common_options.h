@@ -35,7 +35,7 @@ constexpr Option<O> kCsvOption{{"csv", 0, nullptr, "CSV output (RFC 4180) with a
 
 template <class O>
 constexpr Option<O> kVendorDataOption{
-    {"vendor-data", 0, "DIR", "the ieee-data folder (default /usr/share/ieee-data)", Completion::Directory},
+    {"vendor-data", 0, "DIR", "the ieee-data folder (default /var/lib/ieee-data, else /usr/share/ieee-data)", Completion::Directory},
     [](O& o, std::string_view value) {
         o.vendorDirectory = value;
         return taken();

@@ -2,11 +2,14 @@
 #include "cli/common/data_file.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace cli {
@@ -22,24 +25,46 @@ FileStamp stampFrom(const struct stat& status)
     return stamp;
 }
 
+// open(2) of path, or inside root as if it were / (glibc has no openat2 wrapper yet).
+int openIn(int root, const std::string& path, int flags)
+{
+    if (root < 0)
+        return ::open(path.c_str(), flags);
+    std::string_view inside = path;
+    while (inside.starts_with('/'))
+        inside.remove_prefix(1);
+    const std::string relative = inside.empty() ? std::string(".") : std::string(inside);
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_IN_ROOT | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+}
+
 }  // namespace
 
-OpenedFile openDataFile(const std::string& path, std::size_t maxSize)
+OpenedFile openDataFile(const std::string& path, std::size_t maxSize, int root)
 {
     OpenedFile opened;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        opened.problem = errno == ELOOP ? "not a regular file" : std::strerror(errno);
-        return opened;
-    }
-    platform::UniqueFd owned(fd);
-    struct stat status {};
-    if (fstat(fd, &status) != 0) {
+    // A look without opening first: opening a FIFO or a device, even without blocking, is not
+    // side-effect free.
+    const platform::UniqueFd look(openIn(root, path, O_PATH | O_CLOEXEC));
+    struct stat seen {};
+    if (!look.valid() || fstat(look.get(), &seen) != 0) {
         opened.problem = std::strerror(errno);
         return opened;
     }
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(seen.st_mode)) {
         opened.problem = "not a regular file";
+        return opened;
+    }
+    platform::UniqueFd owned(openIn(root, path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (!owned.valid() || fstat(owned.get(), &status) != 0) {
+        opened.problem = std::strerror(errno);
+        return opened;
+    }
+    if (status.st_dev != seen.st_dev || status.st_ino != seen.st_ino) {
+        opened.problem = S_ISREG(status.st_mode) ? "changed while it was read" : "not a regular file";
         return opened;
     }
     if (status.st_size < 0 || static_cast<std::uint64_t>(status.st_size) > maxSize) {
@@ -54,15 +79,15 @@ OpenedFile openDataFile(const std::string& path, std::size_t maxSize)
 FileStamp stampOf(const std::string& path)
 {
     struct stat status {};
-    if (lstat(path.c_str(), &status) != 0)
+    if (stat(path.c_str(), &status) != 0)
         return {};
     return stampFrom(status);
 }
 
-FileText readDataFile(const std::string& path, std::size_t maxSize)
+FileText readDataFile(const std::string& path, std::size_t maxSize, int root)
 {
     FileText result;
-    OpenedFile opened = openDataFile(path, maxSize);
+    OpenedFile opened = openDataFile(path, maxSize, root);
     if (!opened.fd.valid()) {
         result.problem = std::move(opened.problem);
         return result;

@@ -1,6 +1,6 @@
 // Data files (the registry's CSV files, the vendor index) opened so that nothing in the file
-// system can stall or crash the tool: without blocking, without following a final symbolic link,
-// regular files only, of a bounded size.
+// system can stall or crash the tool: without blocking, regular files only (a symbolic link
+// counts as what it leads to), of a bounded size.
 #pragma once
 
 #include "platform/fd/unique_fd.h"
@@ -29,12 +29,15 @@ struct OpenedFile {
     std::string problem;  // why it cannot be used, in words; empty when fd is valid
 };
 
-// Opens path read-only with O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC and checks with fstat that it is
-// a regular file of at most maxSize bytes. A FIFO, a terminal, a device, a directory or a
-// symbolic link as the last component gives a problem instead ("not a regular file").
-[[nodiscard]] OpenedFile openDataFile(const std::string& path, std::size_t maxSize = kMaxDataFileSize);
+// Opens path read-only with O_NONBLOCK | O_CLOEXEC once an O_PATH look at what it leads to (which
+// opens nothing) found a regular file of at most maxSize bytes; the stamp is the opened file's. A
+// FIFO, a terminal, a device or a directory, or a link to one, gives a problem instead ("not a
+// regular file"). With root (a folder's descriptor), path is taken inside that folder as if it
+// were /, absolute symbolic links included (RESOLVE_IN_ROOT), as for an installation in DPKG_ROOT.
+[[nodiscard]] OpenedFile openDataFile(const std::string& path, std::size_t maxSize = kMaxDataFileSize,
+                                      int root = -1);
 
-// The stamp of path without opening it (lstat); present false when it does not exist.
+// The stamp of what path leads to without opening it (stat); present false when it does not exist.
 [[nodiscard]] FileStamp stampOf(const std::string& path);
 
 struct FileText {
@@ -45,6 +48,6 @@ struct FileText {
 
 // The whole file through read(), never mapped: a file cut short while it is read gives a problem
 // ("changed while it was read"), never a signal.
-[[nodiscard]] FileText readDataFile(const std::string& path, std::size_t maxSize = kMaxDataFileSize);
+[[nodiscard]] FileText readDataFile(const std::string& path, std::size_t maxSize = kMaxDataFileSize, int root = -1);
 
 }  // namespace cli

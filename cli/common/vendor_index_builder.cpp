@@ -1,17 +1,14 @@
-// Reading the registries, packing their prefixes and names, and replacing an index in one rename.
+// Reading the registries, and packing their prefixes and names.
 #include "cli/common/vendor_index_builder.h"
 
 #include "cli/common/ieee_csv.h"
 #include "cli/common/vendor_index.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <deque>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace cli {
@@ -25,27 +22,13 @@ std::uint64_t hexValue(std::string_view hex)
     return value;
 }
 
-// Makes each missing folder of path with mode: a user's cache folder that is not there yet (even
-// ~/.cache itself) is made for that user alone, as the XDG base directories ask.
-int makeFolders(const std::string& path, unsigned mode)
-{
-    for (std::size_t at = 1; at <= path.size(); ++at) {
-        if (at != path.size() && path[at] != '/')
-            continue;
-        const std::string part = path.substr(0, at);
-        if (::mkdir(part.c_str(), mode) != 0 && errno != EEXIST)
-            return errno;
-    }
-    return 0;
-}
-
 }  // namespace
 
-RegistrySources readRegistries(const std::string& directory)
+RegistrySources readRegistries(const std::string& directory, int root)
 {
     RegistrySources sources;
     for (std::size_t i = 0; i < kRegistryFiles.size(); ++i) {
-        FileText file = readDataFile(directory + "/" + kRegistryFiles[i]);
+        FileText file = readDataFile(directory + "/" + kRegistryFiles[i], kMaxDataFileSize, root);
         if (!file.problem.empty()) {
             sources.problems.push_back(std::string(kRegistryFiles[i]) + ": " + file.problem);
             continue;
@@ -143,41 +126,6 @@ std::string buildVendorIndex(const RegistrySources& sources)
     header.totalSize = bytes.size();
     std::memcpy(bytes.data(), &header, sizeof header);
     return bytes;
-}
-
-std::optional<std::string> writeFileAtomically(const std::string& path, std::string_view bytes, unsigned folderMode)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        if (const int err = makeFolders(path.substr(0, slash), folderMode))
-            return std::string("cannot make ") + path.substr(0, slash) + ": " + std::strerror(err);
-    }
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return "cannot write in " + path.substr(0, slash) + ": " + std::strerror(errno);
-    platform::UniqueFd owned(fd);
-    const auto fail = [&](const char* what) {
-        const int err = errno;
-        ::unlink(temporary.c_str());
-        return std::string(what) + " " + temporary + ": " + std::strerror(err);
-    };
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("cannot write");
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::fchmod(fd, 0644) != 0)
-        return fail("cannot set the mode of");
-    owned.reset();
-    if (::rename(temporary.c_str(), path.c_str()) != 0)
-        return fail("cannot rename");
-    return std::nullopt;
 }
 
 }  // namespace cli

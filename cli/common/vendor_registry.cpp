@@ -2,11 +2,16 @@
 #include "cli/common/vendor_registry.h"
 
 #include "cli/common/bus_guard.h"
+#include "cli/common/cache_folder.h"
+#include "cli/common/replace_file.h"
 #include "cli/common/vendor_index_builder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,25 +75,21 @@ struct Attach {
 
 }  // namespace
 
-std::string userVendorCache()
+std::string defaultVendorDirectory(const std::string& root)
 {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    // A relative XDG_CACHE_HOME is ignored, as for every XDG folder.
-    if (xdg != nullptr && xdg[0] == '/')
-        return std::string(xdg) + "/quistral-nembrin";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return std::string(home) + "/.cache/quistral-nembrin";
-    return {};
+    // The entry itself: inside root, a link's absolute target would be looked up outside it.
+    struct stat status {};
+    const std::string updated = root + kUpdatedVendorDirectory + "/oui.csv";
+    return ::lstat(updated.c_str(), &status) == 0 ? kUpdatedVendorDirectory : kPackagedVendorDirectory;
 }
 
-std::string vendorIndexPath(const std::string& cacheDirectory, const std::string& dataDirectory)
+std::string vendorIndexPath(const std::string& cacheDirectory, const std::string& dataDirectory, const std::string& root)
 {
     std::error_code error;
     std::string folder = std::filesystem::absolute(dataDirectory, error).lexically_normal().string();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    if (folder == kDefaultVendorDirectory)
+    if (folder == defaultVendorDirectory(root))
         return cacheDirectory + "/vendors.idx";
     // FNV-1a: a name per folder, not a secret; the index's own record of its files decides.
     std::uint64_t hash = 0xcbf29ce484222325ull;
@@ -146,13 +147,19 @@ void VendorRegistry::open()
     opened_ = true;
     guard_ = std::make_unique<BusGuard>();
     const std::array<IndexSource, 4> sources = indexSources(currentStamps(directory_));
+    // Each folder is looked at as it is: one that fails its check is neither read nor written.
     std::vector<std::string> caches;
     if (!cacheDirectory_.empty()) {
-        caches.push_back(cacheDirectory_);
+        keepProblem_ = cacheFolderProblem(cacheDirectory_, cacheDirectory_);
+        if (keepProblem_.empty())
+            caches.push_back(keepPath_ = cacheDirectory_);
     } else {
-        caches.push_back(kSystemVendorCache);
-        if (std::string user = userVendorCache(); !user.empty())
-            caches.push_back(std::move(user));
+        if (cacheFolderProblem(kSystemVendorCache, kSystemVendorCache).empty())
+            caches.push_back(kSystemVendorCache);
+        UserCache user = userVendorCache();
+        keepProblem_ = std::move(user.problem);
+        if (keepProblem_.empty())
+            caches.push_back(keepPath_ = std::move(user.folder));
     }
     for (const std::string& cache : caches) {
         if (useIndexFile(vendorIndexPath(cache, directory_), sources)) {
@@ -162,9 +169,8 @@ void VendorRegistry::open()
             return;
         }
     }
-    keepPath_ = cacheDirectory_.empty() && caches.back() == kSystemVendorCache
-                    ? std::string()
-                    : vendorIndexPath(cacheDirectory_.empty() ? caches.back() : cacheDirectory_, directory_);
+    if (!keepPath_.empty())
+        keepPath_ = vendorIndexPath(keepPath_, directory_);
     build();
 }
 
@@ -177,9 +183,9 @@ void VendorRegistry::build()
     const bool anyFile = std::any_of(read.stamps.begin(), read.stamps.end(), [](const FileStamp& s) { return s.present; });
     // Without any registry file there is nothing worth keeping; the next run looks again.
     if (anyFile && keepPath_.empty())
-        cacheProblem_ = "neither XDG_CACHE_HOME nor HOME is set";
+        cacheProblem_ = keepProblem_;
     else if (anyFile) {
-        if (auto error = writeFileAtomically(keepPath_, built_, 0700))
+        if (auto error = replaceFile(keepPath_, built_, 0700))
             cacheProblem_ = std::move(*error);
     }
     std::string problem;
@@ -269,17 +275,32 @@ VendorAnswer VendorRegistry::lookup(const platform::rtnl::MacAddress& address)
 }
 
 std::optional<std::string> rebuildVendorIndex(const std::string& dataDirectory, const std::string& cacheDirectory,
-                                              std::vector<std::string>& problems, std::string& path)
+                                              std::vector<std::string>& problems, std::string& path,
+                                              const std::string& root)
 {
     std::string cache = cacheDirectory;
-    if (cache.empty())
-        cache = ::geteuid() == 0 ? std::string(kSystemVendorCache) : userVendorCache();
-    if (cache.empty())
-        return "no cache folder: neither XDG_CACHE_HOME nor HOME is set";
-    RegistrySources read = readRegistries(dataDirectory);
+    if (cache.empty() && ::geteuid() == 0) {
+        cache = kSystemVendorCache;
+    } else if (cache.empty()) {
+        UserCache user = userVendorCache();
+        if (!user.problem.empty())
+            return "no cache folder: " + user.problem;
+        cache = std::move(user.folder);
+    }
+    const unsigned folderMode = cache == kSystemVendorCache ? 0755 : 0700;
+    cache = root + cache;
+    if (std::string problem = cacheFolderProblem(cache, cache); !problem.empty())
+        return problem;
+    platform::UniqueFd rootFolder;
+    if (!root.empty()) {
+        rootFolder = platform::UniqueFd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!rootFolder.valid())
+            return root + ": " + std::strerror(errno);
+    }
+    RegistrySources read = readRegistries(dataDirectory, root.empty() ? -1 : rootFolder.get());
     problems = std::move(read.problems);
-    path = vendorIndexPath(cache, dataDirectory);
-    return writeFileAtomically(path, buildVendorIndex(read), cache == kSystemVendorCache ? 0755 : 0700);
+    path = vendorIndexPath(cache, dataDirectory, root);
+    return replaceFile(path, buildVendorIndex(read), folderMode);
 }
 
 }  // namespace cli

@@ -1,6 +1,7 @@
 // Vendor names of link-layer addresses from Debian's ieee-data files, longest registered prefix
 // first, through one prebuilt index: the package's (/var/cache), else the user's (XDG cache,
-// built there when missing or out of date), else one built in memory from the files.
+// built there when missing or out of date), else one built in memory from the files. Only cache
+// folders that pass cacheFolderProblem are read or written.
 #pragma once
 
 #include "cli/common/mapped_file.h"
@@ -17,8 +18,15 @@ namespace cli {
 
 class BusGuard;
 
-inline constexpr const char* kDefaultVendorDirectory = "/usr/share/ieee-data";
+// What update-ieee-data refreshes (links to the packaged files until it first runs), and the
+// files as packaged.
+inline constexpr const char* kUpdatedVendorDirectory = "/var/lib/ieee-data";
+inline constexpr const char* kPackagedVendorDirectory = "/usr/share/ieee-data";
 inline constexpr const char* kSystemVendorCache = "/var/cache/quistral-nembrin";
+
+// kUpdatedVendorDirectory where it holds oui.csv (a file or a link; inside root, when given), else
+// kPackagedVendorDirectory: the package's own hook makes the folder even without ieee-data.
+[[nodiscard]] std::string defaultVendorDirectory(const std::string& root = {});
 
 enum class VendorStatus {
     Found,                // name holds the registry's organisation ("Private" included)
@@ -35,16 +43,15 @@ struct VendorAnswer {
     std::string name;
 };
 
-// $XDG_CACHE_HOME/quistral-nembrin, else ~/.cache/quistral-nembrin; empty when neither is set.
-[[nodiscard]] std::string userVendorCache();
 // The index file of the registry folder dataDirectory within cacheDirectory: vendors.idx for the
-// default folder, vendors-<hash of the folder>.idx for any other.
-[[nodiscard]] std::string vendorIndexPath(const std::string& cacheDirectory, const std::string& dataDirectory);
+// default folder (of the system in root, when given), vendors-<hash of the folder>.idx for any other.
+[[nodiscard]] std::string vendorIndexPath(const std::string& cacheDirectory, const std::string& dataDirectory,
+                                          const std::string& root = {});
 
 class VendorRegistry {
 public:
     // cacheDirectory: where the index is looked for and kept; empty for the system's, then the user's.
-    explicit VendorRegistry(std::string directory = kDefaultVendorDirectory, std::string cacheDirectory = {});
+    explicit VendorRegistry(std::string directory = defaultVendorDirectory(), std::string cacheDirectory = {});
     ~VendorRegistry();
     VendorRegistry(const VendorRegistry&) = delete;
     VendorRegistry& operator=(const VendorRegistry&) = delete;
@@ -82,6 +89,7 @@ private:
     std::string cacheDirectory_;
     std::string indexPath_;  // the kept index in use
     std::string keepPath_;   // where an index made now is kept; empty when nowhere
+    std::string keepProblem_;  // why nowhere
     bool opened_ = false;
     bool hasData_ = false;
     bool broken_ = false;
@@ -96,9 +104,12 @@ private:
 // quistral-cli --rebuild-vendor-index: builds the index of dataDirectory afresh into
 // cacheDirectory (empty: the system's for root, the user's otherwise). problems gets the files
 // that could not be read (the index is written all the same, and rebuilt once they change).
-// nullopt on success; otherwise why not, in words.
+// With root (DPKG_ROOT of a package's scripts), both folders are those of the system installed
+// there, the files read as that system's tools read them, symbolic links included, and the
+// index named as they look for it. nullopt on success; otherwise why not, in words.
 [[nodiscard]] std::optional<std::string> rebuildVendorIndex(const std::string& dataDirectory,
                                                             const std::string& cacheDirectory,
-                                                            std::vector<std::string>& problems, std::string& path);
+                                                            std::vector<std::string>& problems, std::string& path,
+                                                            const std::string& root = {});
 
 }  // namespace cli

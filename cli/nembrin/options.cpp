@@ -62,7 +62,7 @@ std::optional<std::string> conflict(const Options&)
 Parsed parseOptions(int argc, char** argv)
 {
     Options options;
-    options.vendorDirectory = cli::kDefaultVendorDirectory;
+    options.vendorDirectory = cli::defaultVendorDirectory();
     return cli::parse<Options>({kOptions, takeInterface, conflict}, std::move(options), argc, argv);
 }
 

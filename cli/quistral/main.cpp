@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -41,13 +42,23 @@ int finish(cli::OutputBuffer& out, int status)
     return status;
 }
 
+// Under a package's scripts, the root of the system being installed; empty for this one.
+std::string dpkgRoot()
+{
+    const char* set = std::getenv("DPKG_ROOT");
+    std::string root = set != nullptr ? set : "";
+    while (!root.empty() && root.back() == '/')
+        root.pop_back();
+    return root;
+}
+
 // Run by the package whenever the registry files change, and by anyone for their own cache.
 int rebuildIndex(const quistral::Options& options)
 {
     std::vector<std::string> problems;
     std::string path;
     if (std::optional<std::string> error =
-            cli::rebuildVendorIndex(options.vendorDirectory, options.vendorCache, problems, path)) {
+            cli::rebuildVendorIndex(options.vendorDirectory, options.vendorCache, problems, path, dpkgRoot())) {
         cli::writeMessage(kProgram, "cannot write the vendor index: " + *error);
         return kFailure;
     }

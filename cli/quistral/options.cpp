@@ -168,7 +168,7 @@ std::optional<std::string> conflict(const Options& options)
 Parsed parseOptions(int argc, char** argv)
 {
     Options options;
-    options.vendorDirectory = cli::kDefaultVendorDirectory;
+    options.vendorDirectory = cli::defaultVendorDirectory();
     Parsed parsed = cli::parse<Options>({kOptions, takeHost, conflict}, std::move(options), argc, argv);
     parsed.options.hosts = cli::joinSplitMacs(parsed.options.hosts);
     return parsed;

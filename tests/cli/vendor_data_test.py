@@ -1,10 +1,14 @@
 """Vendor data that is no registry file to read, and the vendor index kept beside it: each hostile
 form of oui.csv (a FIFO, a folder, /dev/zero, an unreadable file, a huge sparse file) gives its
 exit status and its one warning at once and the answers without that file's names, for both tools;
-and the index is built once, kept, rebuilt by --rebuild-vendor-index, and rebuilt after damage."""
+and the index is built once, kept, rebuilt by --rebuild-vendor-index, and rebuilt after damage;
+and only cache folders of the user's own that nobody else can write are used: not a 0777 folder of
+another user's (as nobody), nor, for root, the home of another user (as sudo -E leaves HOME)."""
 
 import json
 import os
+import pwd
+import shutil
 import subprocess
 
 from cli_harness import Failure, Namespace, check, check_equal, main, temp_dir, write_vendor_data
@@ -46,9 +50,9 @@ CASES = [
 ]
 
 
-def tool_run(ns, cmd, unprivileged=False):
+def tool_run(ns, cmd, unprivileged=False, **kw):
     try:
-        return ns.exec(cmd, unprivileged=unprivileged, timeout=20)
+        return ns.exec(cmd, unprivileged=unprivileged, timeout=20, **kw)
     except subprocess.TimeoutExpired:
         raise Failure(f"{' '.join(cmd)} did not end within 20 s")
 
@@ -120,6 +124,60 @@ def body(stack, args):
     check_equal(json.loads(p.stdout)[0].get("vendor"), "First Co", "vendor without a writable cache")
     check_equal(len(p.stderr.splitlines()), 1, f"one warning without a writable cache: {p.stderr!r}")
     check("the vendor index cannot be kept" in p.stderr, f"the warning says why: {p.stderr!r}")
+
+
+    check_foreign_caches(stack, args, ns)
+
+
+def check_foreign_caches(stack, args, ns):
+    real, fake = temp_dir(stack), temp_dir(stack)
+    for folder, name in ((real, "Real Co"), (fake, "Fake Co")):
+        os.chmod(folder, 0o755)
+        write_vendor_data(folder, oui=f"MA-L,001A2B,{name},x\n")
+    # An index of other names that passes for one of the real files: same sizes, same times.
+    for file in os.listdir(real):
+        stamp = os.stat(os.path.join(real, file))
+        os.utime(os.path.join(fake, file), ns=(stamp.st_atime_ns, stamp.st_mtime_ns))
+    made = {}
+    for folder in (real, fake):
+        cache = temp_dir(stack)
+        p = tool_run(ns, [args.quistral, "--rebuild-vendor-index", "--vendor-data", folder, "--vendor-cache", cache])
+        check_equal((p.returncode, p.stderr), (0, ""), "--rebuild-vendor-index")
+        made[folder] = os.path.join(cache, os.listdir(cache)[0])
+
+    def plant(mode):
+        cache = temp_dir(stack)
+        os.chmod(cache, mode)
+        shutil.copy(made[fake], os.path.join(cache, os.path.basename(made[real])))
+        return cache
+
+    def ask(cache, unprivileged):
+        p = tool_run(ns, [args.quistral, "-j", "--vendor-data", real, "--vendor-cache", cache, "10.78.0.31"],
+                     unprivileged)
+        check_equal(p.returncode, 0, f"status with the cache {cache} ({p.stderr.strip()})")
+        return json.loads(p.stdout)[0].get("vendor"), p.stderr
+
+    # The plant works where it is trusted: a folder of root's alone.
+    check_equal(ask(plant(0o700), False), ("Fake Co", ""), "the planted index in a folder of root's")
+    # nobody finds it in a folder of root's that anyone can write: the files answer, once said why.
+    cache = plant(0o777)
+    check_equal(ask(cache, True), ("Real Co", "quistral-cli: warning: the vendor index cannot be kept "
+                                   f"({cache} can be written by others); the registry files are read at every run\n"),
+                "nobody with a 0777 cache folder of root's")
+    check_equal(os.listdir(cache), [os.path.basename(made[real])], "the 0777 cache folder after nobody's run")
+
+    # Root with the HOME of nobody, as sudo -E leaves it: nothing is made there.
+    home = temp_dir(stack)
+    nobody = pwd.getpwnam("nobody")
+    os.chown(home, nobody.pw_uid, nobody.pw_gid)
+    env = {k: v for k, v in os.environ.items() if k != "XDG_CACHE_HOME"}
+    env["HOME"] = home
+    p = tool_run(ns, [args.quistral, "-j", "--vendor-data", real, "10.78.0.31"], env=env)
+    check_equal((p.returncode, json.loads(p.stdout)[0].get("vendor") if p.returncode == 0 else None), (0, "Real Co"),
+                f"root with nobody's HOME ({p.stderr.strip()})")
+    check_equal(p.stderr, f"quistral-cli: warning: the vendor index cannot be kept (HOME ({home}) is not this "
+                "user's own); the registry files are read at every run\n", "root with nobody's HOME: the warning")
+    check_equal(os.listdir(home), [], "nobody's HOME after root's run")
 
 
 if __name__ == "__main__":

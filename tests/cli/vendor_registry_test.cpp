@@ -7,6 +7,7 @@
 #include "cli/common/ieee_csv.h"
 #include "cli/common/mapped_file.h"
 #include "cli/common/vendor_index.h"
+#include "tests/cli/temp_dir.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -35,31 +36,6 @@ using cli::VendorStatus;
 using platform::rtnl::MacAddress;
 
 constexpr const char* kHeader = "Registry,Assignment,Organization Name,Organization Address\n";
-
-// A folder of our own, removed afterwards.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qn-vendor-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    void write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-    }
-    [[nodiscard]] std::string path() const { return path_.string(); }
-    [[nodiscard]] std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Each registry, with the traps the real files hold: quoted names with commas and quotes, a
 // private block inside a larger one, a 24-bit parent for every longer block, padding, CRLF.
@@ -245,6 +221,34 @@ TEST(VendorIndexKeepingTest, ChangedFileMakesTheIndexAnew)
     EXPECT_EQ(files, 1u);
 }
 
+// Debian's /var/lib/ieee-data: links to the packaged files. They are read through, and the index
+// made of them serves the next run as it is.
+TEST(VendorIndexKeepingTest, ARegistryOfLinksIsReadAndItsIndexKept)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("packaged"));
+    dir.write("packaged/oui.csv", std::string(kHeader) + "MA-L,F4BD9E,Linked Name,x\n");
+    for (const char* name : {"mam.csv", "oui36.csv", "iab.csv"})
+        dir.write(std::string("packaged/") + name, kHeader);
+    std::filesystem::create_directories(dir.file("updated"));
+    for (const char* name : {"oui.csv", "mam.csv", "oui36.csv", "iab.csv"})
+        ASSERT_EQ(::symlink(dir.file(std::string("packaged/") + name).c_str(), dir.file(std::string("updated/") + name).c_str()), 0);
+    const MacAddress mac = *MacAddress::parse("f4:bd:9e:01:02:03");
+    {
+        VendorRegistry first(dir.file("updated"), dir.file("cache"));
+        EXPECT_EQ(first.lookup(mac).name, "Linked Name");
+        EXPECT_TRUE(first.problems().empty()) << first.problems().front();
+    }
+    const std::string index = cli::vendorIndexPath(dir.file("cache"), dir.file("updated"));
+    struct stat before {};
+    ASSERT_EQ(::stat(index.c_str(), &before), 0);
+    VendorRegistry second(dir.file("updated"), dir.file("cache"));
+    EXPECT_EQ(second.lookup(mac).name, "Linked Name");
+    struct stat after {};
+    ASSERT_EQ(::stat(index.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the index was made again";
+}
+
 // A cache folder that is not there yet is made for its user alone, every missing parent too.
 TEST(VendorIndexKeepingTest, MissingCacheFoldersAreTheUsersAlone)
 {
@@ -378,6 +382,12 @@ const HostileFile kHostileFiles[] = {
     {"Directory", [](const std::string& path) { return ::mkdir(path.c_str(), 0755) == 0; }, "not a regular file"},
     {"LinkToDevZero", [](const std::string& path) { return ::symlink("/dev/zero", path.c_str()) == 0; },
      "not a regular file"},
+    {"LinkToAFolder", [](const std::string& path) { return ::symlink("/", path.c_str()) == 0; }, "not a regular file"},
+    {"LinkToAFifo",
+     [](const std::string& path) {
+         return ::mkfifo((path + ".fifo").c_str(), 0644) == 0 && ::symlink((path + ".fifo").c_str(), path.c_str()) == 0;
+     },
+     "not a regular file"},
     {"HugeSparseFile",
      [](const std::string& path) {
          const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -421,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(Registry, HostileFileTest, testing::ValuesIn(kHostileFi
 // addresses inside and beside every few blocks of each file.
 TEST(VendorRegistryTest, IndexAgreesWithAPlainMapOnTheInstalledData)
 {
-    const std::string directory = cli::kDefaultVendorDirectory;
+    const std::string directory = cli::defaultVendorDirectory();
     if (!std::filesystem::exists(directory + "/oui.csv"))
         GTEST_SKIP() << "no registry files in " << directory;
     std::map<std::string, std::string> owners;  // assignment (hex digits) to organisation, first line

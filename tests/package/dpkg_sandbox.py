@@ -83,9 +83,10 @@ class Sandbox:
                 name += ":" + fields["Architecture"]
             open(os.path.join(admin, "info", f"{name}.list"), "w").close()
 
-    def dpkg(self, *args):
-        """Runs dpkg on the sandbox; returns its status and everything it and the scripts wrote."""
-        cmd = ["dpkg", f"--root={self.root}", f"--log={self.log}", "--force-script-chrootless"]
+    def dpkg(self, *args, wrap=()):
+        """Runs dpkg on the sandbox (through the command wrap, when given); returns its status and
+        everything it and the scripts wrote."""
+        cmd = [*wrap, "dpkg", f"--root={self.root}", f"--log={self.log}", "--force-script-chrootless"]
         if os.geteuid() != 0:
             cmd.append("--force-not-root")
         # dpkg looks for the programs it may need in PATH, which for an ordinary user lacks the sbin folders.

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Runs both command-line tools from their Debian package, installed into a dpkg root of the test's
 own that holds nothing of Qt, in network namespaces of the test's own: they start, read the kernel,
-and name vendors through the index that the package's trigger built from registry files in the
-ieee-data format, brought by a package of the test's; then the package is purged."""
+and name vendors through the index that the package's trigger built from registry files in
+ieee-data's layout (links in /var/lib/ieee-data), brought by a package of the test's. The tools
+run as installed there: with their default folders, which a mount namespace of the test's own
+shows from the dpkg root. The index follows update-ieee-data through the package's hook, and a
+blocked or read-only cache folder leaves the install going on with a warning; then the package
+is purged."""
 
 import argparse
 import json
 import os
+import shutil
 import subprocess
 import sys
 
@@ -21,7 +26,9 @@ VENDOR = "Package Test Vendor, Inc."
 OWN_MAC = "ac:de:48:00:00:01"         # the test link's address, under the vendor's prefix
 NEIGHBOUR = ("198.51.100.9", "ac:de:48:12:34:56")
 LOCAL_MAC = "02:00:5e:00:00:02"        # locally administered: no vendor
+NEW_VENDOR = "Fetched Later Vendor Ltd"   # what update-ieee-data brings
 VENDOR_CACHE = "var/cache/quistral-nembrin"
+HOOK = "var/lib/ieee-data/update.d"
 
 
 def index_files(cache):
@@ -32,10 +39,23 @@ def index_files(cache):
             for n in os.listdir(cache)}
 
 
+def as_installed(sandbox, cmd):
+    """cmd in a mount namespace of its own that shows the sandbox's /var and /usr/share in place of
+    this system's: the tools find their folders where the installed system has them."""
+    script = 'mount --bind "$1/var" /var && mount --bind "$1/usr/share" /usr/share && shift && exec "$@"'
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", sandbox.root, *cmd]
+
+
+def read_only(folder):
+    """Runs the command after it with folder mounted read-only, in a mount namespace of its own."""
+    script = 'mount --bind -o ro "$1" "$1" && shift && exec "$@"'
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c", script, "sh", folder]
+
+
 def purge(sandbox, failures):
     """Purging the package leaves nothing of it in the sandbox."""
     status, said = sandbox.dpkg("--purge", deb_package.CLI)
-    left = sorted(f for f in sandbox.files() if not f.startswith("usr/share/ieee-data/"))
+    left = sorted(f for f in sandbox.files() if not f.startswith(("usr/share/ieee-data/", "var/lib/ieee-data/")))
     if status != 0 or left:
         failures.append(f"dpkg --purge {deb_package.CLI} ({status}) left {left}: {said.strip()}")
 
@@ -50,7 +70,7 @@ def body(args):
         except RuntimeError as e:
             raise h.Failure(str(e))
         h.check(not any(dpkg_sandbox.is_qt(p) for p in sandbox.packages), f"Qt in the closure {sandbox.packages}")
-        registry = registry_fixture.package(work, "qn-test-registry", VENDOR, "ACDE48")
+        registry = registry_fixture.package(work, "qn-test-registry", VENDOR, "ACDE48", links=True)
         for package in (deb, registry):
             status, said = sandbox.dpkg("-i", package)
             h.check(status == 0, f"dpkg -i {os.path.basename(package)} failed ({status}): {said.strip()}")
@@ -60,10 +80,12 @@ def body(args):
         nembrin_cli = sandbox.path("usr/bin/nembrin-cli")
         for tool in (quistral_cli, nembrin_cli):
             h.require_file(tool, f"{os.path.basename(tool)} installed from the package")
-        data, cache = sandbox.path("usr/share/ieee-data"), sandbox.path(VENDOR_CACHE)
+        cache = sandbox.path(VENDOR_CACHE)
         index = index_files(cache)
-        h.check(index, f"no vendor index in {cache} after the registry came")
-        vendor_args = ["--vendor-data", data, "--vendor-cache", cache]
+        # The one name the installed tools look for, for their default folder (/var/lib/ieee-data).
+        h.check_equal(sorted(index), ["vendors.idx"], f"the trigger's index in {cache}")
+        home = os.path.join(work, "home")
+        os.mkdir(home, 0o700)
 
         here = h.Netns(stack, "pkgcli")
         peer = h.Netns(stack, "pkgpeer")
@@ -72,44 +94,83 @@ def body(args):
         here.ip("neigh", "add", NEIGHBOUR[0], "lladdr", NEIGHBOUR[1], "dev", "pk0", "nud", "permanent")
         # Names, forward and back, come from this file alone: no resolver outside is asked.
         here.hosts(["127.0.0.1 localhost", f"{NEIGHBOUR[0]} peer.example"])
+        env = {k: v for k, v in os.environ.items() if k not in ("XDG_CACHE_HOME", "DPKG_ROOT")}
+        env["HOME"] = home
 
         def tool(path, *tool_args):
-            p = subprocess.run(here.exec_cmd(path, *tool_args), capture_output=True, text=True, timeout=30)
+            p = subprocess.run(here.exec_cmd(*as_installed(sandbox, [path, *tool_args])), capture_output=True,
+                               text=True, timeout=30, env=env)
             return p.returncode, p.stdout, p.stderr
 
         def case(label, expected_status, path, *tool_args):
             status, out, err = tool(path, *tool_args)
-            if status != expected_status:
+            if status != expected_status or err:
                 failures.append(f"{label}: status {status}, not {expected_status}: {err.strip()}")
                 return None
             return json.loads(out) if "--json" in tool_args else out
+
+        def vendors_named(label, vendor):
+            """Both tools name vendor, through the package's index alone: none of them rebuilt it
+            or kept one of their own."""
+            before = index_files(cache)
+            links = case(f"nembrin-cli --json, {label}", 0, nembrin_cli, "--json")
+            if links is not None:
+                pk0 = [link for link in links if link.get("ifname") == "pk0"]
+                h.check_equal([(link.get("address"), link.get("vendor")) for link in pk0], [(OWN_MAC, vendor)],
+                              f"nembrin-cli, {label}: the test link's address and vendor")
+            answers = case(f"quistral-cli, {label}", 0, quistral_cli, "--json", NEIGHBOUR[0])
+            if answers is not None:
+                h.check_equal([(a.get("name"), a.get("dst"), a.get("lladdr"), a.get("vendor")) for a in answers],
+                              [("peer.example", NEIGHBOUR[0], NEIGHBOUR[1], vendor)],
+                              f"quistral-cli, {label}: the neighbour's name, MAC and vendor")
+            h.check(index_files(cache) == before, f"{label}: the tools rebuilt the package's vendor index in {cache}")
+            h.check_equal(os.listdir(home), [], f"{label}: the tools' own cache")
+            h.log(f"ok: both tools from the package name {vendor!r} through its index, {label}")
 
         for path in (quistral_cli, nembrin_cli):
             name = os.path.basename(path)
             out = case(f"{name} --version", 0, path, "--version")
             if out is not None:
                 h.check_equal(out.strip(), f"{name} {version}", f"{name} --version")
-
-        links = case("nembrin-cli --json", 0, nembrin_cli, "--json", *vendor_args)
-        if links is not None:
-            pk0 = [link for link in links if link.get("ifname") == "pk0"]
-            h.check_equal([(link.get("address"), link.get("vendor")) for link in pk0], [(OWN_MAC, VENDOR)],
-                          "nembrin-cli: the test link's address and vendor")
-            h.log(f"ok: nembrin-cli from the package names {VENDOR!r} for {OWN_MAC}")
+        vendors_named("as the trigger built it", VENDOR)
         links = case("nembrin-cli --no-vendor", 0, nembrin_cli, "--json", "--no-vendor")
         if links is not None:
             h.check(all("vendor" not in link for link in links), "nembrin-cli --no-vendor names a vendor")
-
-        answers = case("quistral-cli", 0, quistral_cli, "--json", *vendor_args, NEIGHBOUR[0])
-        if answers is not None:
-            h.check_equal([(a.get("name"), a.get("dst"), a.get("lladdr"), a.get("vendor")) for a in answers],
-                          [("peer.example", NEIGHBOUR[0], NEIGHBOUR[1], VENDOR)],
-                          "quistral-cli: the neighbour's name, MAC and vendor")
-            h.log(f"ok: quistral-cli from the package finds {NEIGHBOUR[1]} of {VENDOR!r}")
         # An address on the link with no entry has no MAC: status 1, and nothing is sent without --probe.
         case("quistral-cli, no entry", 1, quistral_cli, "--json", "--no-vendor", "198.51.100.10")
-        # The tools took the trigger's index as it was: none of them had to build it again.
-        h.check(index_files(cache) == index, f"the tools rebuilt the package's vendor index in {cache}")
+
+        # update-ieee-data replaces a link by the file it fetched, then runs its hooks through
+        # run-parts with its folder and each file's name.
+        oui = sandbox.path("var/lib/ieee-data/oui.csv")
+        os.unlink(oui)
+        registry_fixture.write(os.path.join(work, "fetched"), NEW_VENDOR, "ACDE48")
+        os.rename(os.path.join(work, "fetched", "oui.csv"), oui)
+        for file in ("oui.txt", "iab.txt"):
+            p = subprocess.run(["run-parts", "-a", "/var/lib/ieee-data/", "-a", file, sandbox.path(HOOK)],
+                               capture_output=True, text=True, timeout=60, env={**env, "DPKG_ROOT": sandbox.root})
+            h.check_equal((p.returncode, p.stderr), (0, ""), f"the package's hook after update-ieee-data ({file})")
+        h.check_equal(sorted(index_files(cache)), ["vendors.idx"], f"the index in {cache} after update-ieee-data")
+        vendors_named("after update-ieee-data", NEW_VENDOR)
+
+        # A cache folder the trigger cannot use: the install and the registry's removal go on, with
+        # a warning. The folder comes back for purge to take.
+        shutil.rmtree(cache)
+        with open(cache, "w") as f:
+            f.write("not a folder\n")
+        blocked = [("blocked by a file", ["-i", registry], ())]
+        os.makedirs(cache + ".ro", mode=0o755)
+        read_only_cases = [("read-only", ["-i", registry], read_only(cache)),
+                           ("read-only, registry removed", ["--purge", "qn-test-registry"], read_only(cache))]
+        for label, action, wrap in blocked + read_only_cases:
+            if label == "read-only":
+                os.unlink(cache)
+                os.rename(cache + ".ro", cache)
+            status, said = sandbox.dpkg(*action, wrap=wrap)
+            if status != 0 or "quistral-nembrin-cli: " not in said:
+                failures.append(f"dpkg {action[0]} with the cache {label}: status {status}: {said.strip()}")
+            else:
+                h.log(f"ok: dpkg {action[0]} goes on with the cache {label}, and says so")
+        h.check(os.path.isdir(cache), f"{cache} after the read-only runs")
     return run
 
 

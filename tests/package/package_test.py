@@ -31,6 +31,7 @@ ICON_SIZES = [16, 32, 48, 64, 128, 256]
 COMPLETIONS = ["usr/share/bash-completion/completions/{}", "usr/share/zsh/vendor-completions/_{}",
                "usr/share/fish/vendor_completions.d/{}.fish"]
 VENDOR_CACHE = "var/cache/quistral-nembrin"
+IEEE_DATA_HOOK = "var/lib/ieee-data/update.d/quistral-nembrin-cli"   # run by update-ieee-data
 COPYRIGHT_FORMAT = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
 
 failures = []
@@ -102,6 +103,7 @@ def expected_files(package, multiarch):
     else:
         files = {f"usr/bin/{t}" for t in CLI_TOOLS} | {f"usr/share/man/man1/{t}.1.gz" for t in CLI_TOOLS}
         files |= {c.format(tool) for c in COMPLETIONS for tool in CLI_TOOLS}
+        files.add(IEEE_DATA_HOOK)
     files |= {f"usr/share/doc/{package}/copyright", f"usr/share/doc/{package}/changelog.gz"}
     return files
 

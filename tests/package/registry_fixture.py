@@ -1,5 +1,6 @@
 """Registry files in the ieee-data format with one vendor, and a package that installs them where
-ieee-data's own go."""
+ieee-data's own go: in /usr/share/ieee-data and, as ieee-data does, as links to them in
+/var/lib/ieee-data, the folder update-ieee-data refreshes."""
 
 import os
 import subprocess
@@ -19,10 +20,15 @@ def write(folder, vendor, prefix):
     return folder
 
 
-def package(work, name, vendor, prefix):
-    """A package named name that puts the registry files in /usr/share/ieee-data; returns its path."""
+def package(work, name, vendor, prefix, links=False):
+    """A package named name that puts the registry files in /usr/share/ieee-data, and with links
+    the absolute links to them in /var/lib/ieee-data; returns its path."""
     tree = os.path.join(work, f"{name}-tree")
     write(os.path.join(tree, "usr/share/ieee-data"), vendor, prefix)
+    if links:
+        os.makedirs(os.path.join(tree, "var/lib/ieee-data"))
+        for file in FILES:
+            os.symlink(f"/usr/share/ieee-data/{file}", os.path.join(tree, "var/lib/ieee-data", file))
     os.makedirs(os.path.join(tree, "DEBIAN"))
     with open(os.path.join(tree, "DEBIAN/control"), "w") as f:
         f.write(f"Package: {name}\nVersion: 1\nArchitecture: all\nMaintainer: Package Test <test@example.org>\n"
