@@ -25,62 +25,87 @@ private:
     char* at_;
 };
 
-std::size_t objectBound(Schema schema, Row row);
+// The columns of a row whose strings are plain (plainRun() covers them), one bit each: found while
+// the room is measured, so that the writing copies them without a second look.
+using PlainColumns = std::uint64_t;
+constexpr std::size_t kMarkedColumns = 64;
 
-// The most bytes a string can take: six for each byte of text that is not plain (\u00XX).
-std::size_t stringBound(std::string_view text)
+std::size_t objectBound(Schema schema, Row row, PlainColumns* plain);
+
+bool isPlain(std::string_view text)
 {
-    return (plainRun(text) == text.size() ? text.size() : 6 * text.size()) + 2;
+    return plainRun(text) == text.size();
 }
 
-// The most bytes a value can take.
-std::size_t valueBound(const Value& value)
+// The most bytes a string can take: six for each byte of text that is not plain (\u00XX).
+std::size_t stringBound(std::string_view text, bool plain)
 {
+    return (plain ? text.size() : 6 * text.size()) + 2;
+}
+
+// The most bytes a value can take; plain tells whether all of its strings are plain.
+std::size_t valueBound(const Value& value, bool& plain)
+{
+    plain = false;
     switch (value.kind) {
     case ValueKind::Absent:
         return 4;
     case ValueKind::Text:
-        return stringBound(value.text);
+        plain = isPlain(value.text);
+        return stringBound(value.text, plain);
     case ValueKind::Number:
         return 20;
     case ValueKind::Flag:
         return 5;
     case ValueKind::List: {
         std::size_t bound = 2;
-        for (std::string_view name : value.list)
-            bound += stringBound(name) + 1;
+        plain = true;
+        for (std::string_view name : value.list) {
+            const bool namePlain = isPlain(name);
+            plain = plain && namePlain;
+            bound += stringBound(name, namePlain) + 1;
+        }
         return bound;
     }
     case ValueKind::Rows: {
         std::size_t bound = 2;
         for (std::size_t n = 0; n < value.rows->count(); ++n)
-            bound += objectBound(value.rows->schema, value.rows->row(n)) + 1;
+            bound += objectBound(value.rows->schema, value.rows->row(n), nullptr) + 1;
         return bound;
     }
     }
     return 0;
 }
 
-std::size_t objectBound(Schema schema, Row row)
+std::size_t objectBound(Schema schema, Row row, PlainColumns* plain)
 {
     std::size_t bound = 2;
     for (std::size_t i = 0; i < schema.size(); ++i) {
-        if (inData(schema[i]) && row[i].present())
-            bound += stringBound(schema[i].key) + 2 + valueBound(row[i]);
+        if (!inData(schema[i]) || !row[i].present())
+            continue;
+        bool valuePlain = false;
+        bound += schema[i].key.size() + 4 + valueBound(row[i], valuePlain);
+        if (plain != nullptr && valuePlain && i < kMarkedColumns)
+            *plain |= PlainColumns{1} << i;
     }
     return bound;
 }
 
 // Valid Unicode stays as it is; what a terminal would act on goes as a \u escape, a byte that is
 // not UTF-8 as U+FFFD.
-void writeString(Cursor& out, std::string_view text)
+void writeString(Cursor& out, std::string_view text, bool plain)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     out.put('"');
+    if (plain) {
+        out.put(text);
+        out.put('"');
+        return;
+    }
     while (!text.empty()) {
-        const std::size_t plain = plainRun(text);
-        out.put(text.substr(0, plain));
-        text.remove_prefix(plain);
+        const std::size_t run = plainRun(text);
+        out.put(text.substr(0, run));
+        text.remove_prefix(run);
         if (text.empty())
             break;
         const TextCharacter character = characterAt(text);
@@ -102,16 +127,17 @@ void writeString(Cursor& out, std::string_view text)
     out.put('"');
 }
 
-void writeObject(Cursor& out, Schema schema, Row row);
+void writeObject(Cursor& out, Schema schema, Row row, PlainColumns plain);
 
-void writeValue(Cursor& out, const Value& value)
+// plain: whether all of the value's strings were found plain.
+void writeValue(Cursor& out, const Value& value, bool plain)
 {
     switch (value.kind) {
     case ValueKind::Absent:
         out.put("null");
         break;
     case ValueKind::Text:
-        writeString(out, value.text);
+        writeString(out, value.text, plain);
         break;
     case ValueKind::Number: {
         char buffer[20];
@@ -127,7 +153,7 @@ void writeValue(Cursor& out, const Value& value)
         for (std::size_t i = 0; i < value.list.size(); ++i) {
             if (i > 0)
                 out.put(',');
-            writeString(out, value.list[i]);
+            writeString(out, value.list[i], plain);
         }
         out.put(']');
         break;
@@ -136,14 +162,14 @@ void writeValue(Cursor& out, const Value& value)
         for (std::size_t n = 0; n < value.rows->count(); ++n) {
             if (n > 0)
                 out.put(',');
-            writeObject(out, value.rows->schema, value.rows->row(n));
+            writeObject(out, value.rows->schema, value.rows->row(n), 0);
         }
         out.put(']');
         break;
     }
 }
 
-void writeObject(Cursor& out, Schema schema, Row row)
+void writeObject(Cursor& out, Schema schema, Row row, PlainColumns plain)
 {
     out.put('{');
     bool first = true;
@@ -153,9 +179,11 @@ void writeObject(Cursor& out, Schema schema, Row row)
         if (!first)
             out.put(',');
         first = false;
-        writeString(out, schema[i].key);
-        out.put(':');
-        writeValue(out, row[i]);
+        // Keys are the schema's own constants, iproute2's names: never text from outside.
+        out.put('"');
+        out.put(schema[i].key);
+        out.put("\":");
+        writeValue(out, row[i], i < kMarkedColumns && (plain >> i & 1) != 0);
     }
     out.put('}');
 }
@@ -165,18 +193,20 @@ void writeObject(Cursor& out, Schema schema, Row row)
 void appendJsonString(std::string& out, std::string_view text)
 {
     const std::size_t used = out.size();
-    out.resize(used + stringBound(text));
+    const bool plain = isPlain(text);
+    out.resize(used + stringBound(text, plain));
     Cursor cursor(out.data() + used);
-    writeString(cursor, text);
+    writeString(cursor, text, plain);
     out.resize(static_cast<std::size_t>(cursor.at() - out.data()));
 }
 
 void appendJsonObject(std::string& out, Schema schema, Row row)
 {
     const std::size_t used = out.size();
-    out.resize(used + objectBound(schema, row));
+    PlainColumns plain = 0;
+    out.resize(used + objectBound(schema, row, &plain));
     Cursor cursor(out.data() + used);
-    writeObject(cursor, schema, row);
+    writeObject(cursor, schema, row, plain);
     out.resize(static_cast<std::size_t>(cursor.at() - out.data()));
 }
 

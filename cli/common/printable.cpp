@@ -14,11 +14,6 @@ bool isBidiControl(char32_t point)
            || (point >= 0x2066 && point <= 0x2069);
 }
 
-bool isPlain(char c)
-{
-    return c >= 0x20 && c < 0x7f && c != '\\' && c != '"';
-}
-
 }  // namespace
 
 TextCharacter characterAt(std::string_view text)
@@ -33,14 +28,6 @@ TextCharacter characterAt(std::string_view text)
     // Below U+00A0, a sequence of two bytes is a C1 control.
     const char32_t point = utf8CodePoint(text, length);
     return {length, true, point <= 0x9f || isBidiControl(point), point};
-}
-
-std::size_t plainRun(std::string_view text)
-{
-    std::size_t n = 0;
-    while (n < text.size() && isPlain(text[n]))
-        ++n;
-    return n;
 }
 
 std::string_view printable(std::string_view text, std::size_t limit, std::string& scratch)

@@ -2,6 +2,7 @@
 // here, from the bytes alone, and each sink (text, JSON, CSV, messages) shows those its own way.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <string>
@@ -27,7 +28,12 @@ struct TextCharacter {
 
 // How many bytes at the start of text are printable ASCII other than '\' and '"': bytes that no
 // sink changes or quotes, so that each copies such a run as it is.
-[[nodiscard]] std::size_t plainRun(std::string_view text);
+[[nodiscard]] inline std::size_t plainRun(std::string_view text)
+{
+    const auto end = std::find_if(text.begin(), text.end(),
+                                  [](char c) { return c < 0x20 || c >= 0x7f || c == '"' || c == '\\'; });
+    return static_cast<std::size_t>(end - text.begin());
+}
 
 // text with every escaped character shown as \xNN, one for each of its bytes. Text longer than
 // limit bytes is cut before the first character that does not fit and ends in "...".
