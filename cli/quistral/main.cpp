@@ -11,6 +11,7 @@
 #include "cli/quistral/options.h"
 #include "cli/quistral/scan_mode.h"
 #include "cli/quistral/watch_mode.h"
+#include "cli/snmp/router_mode.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <algorithm>
@@ -67,6 +68,31 @@ int rebuildIndex(const quistral::Options& options)
     return kAllFound;
 }
 
+// A walk of a large table takes longer than a local answer: without -t, agents get 10 s.
+constexpr std::chrono::milliseconds kAgentDeadline{10000};
+
+int runRouter(const quistral::Options& options)
+{
+    cli::snmp::RouterQuery query;
+    for (const std::string& router : options.routers)
+        query.agents.push_back({router, options.community, cli::snmp::Version::Configured, std::nullopt});
+    query.hosts = options.hosts;
+    query.family = options.family;
+    query.names = options.names;
+    query.format = options.format;
+    query.timing.deadline = options.timeoutGiven ? options.timeout : kAgentDeadline;
+    // Every try of a request fits in the deadline.
+    query.timing.perTry = std::min(query.timing.perTry, query.timing.deadline / (query.timing.retries + 1));
+    std::unique_ptr<cli::VendorRegistry> vendors;
+    if (options.vendors)
+        vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory, options.vendorCache);
+    cli::OutputBuffer out;
+    const int status = cli::snmp::runRouterMode(query, vendors.get(), out);
+    if (vendors)
+        cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
+    return finish(out, status);
+}
+
 int run(int argc, char** argv)
 {
     const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
@@ -85,6 +111,8 @@ int run(int argc, char** argv)
     const quistral::Options& options = parsed.options;
     if (options.rebuildIndex)
         return rebuildIndex(options);
+    if (!options.routers.empty())
+        return runRouter(options);
 
     platform::rtnl::RouteSocket socket;
     if (std::optional<platform::rtnl::NetlinkError> error = socket.open())

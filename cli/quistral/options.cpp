@@ -68,10 +68,12 @@ constexpr cli::Option<Options> kOptions[] = {
          o.probe = true;
          return taken();
      }},
-    {{"timeout", 't', "SECONDS", "how long --probe waits (default 3)"},
+    {{"timeout", 't', "SECONDS",
+      "how long --probe waits (default 3); with --router, when every agent's walks end (default 10)"},
      [](Options& o, std::string_view value) {
          if (!parseSeconds(std::string(value), o.timeout))
              return refused("invalid timeout '" + std::string(value) + "': give seconds above 0, at most 3600");
+         o.timeoutGiven = true;
          return taken();
      }},
     {{"numeric", 'n', nullptr, "no reverse names"},
@@ -106,6 +108,21 @@ constexpr cli::Option<Options> kOptions[] = {
              return refused("invalid count '" + std::string(value) + "': give a whole number above 0");
          return taken();
      }},
+    {{"router", 'R', "AGENT",
+      "read AGENT's neighbour tables over SNMP instead of this machine's (repeatable; host, host:port, "
+      "udp6:[addr]:port); settings from net-snmp's snmp.conf",
+      cli::Completion::Host},
+     [](Options& o, std::string_view value) {
+         if (value.empty())
+             return refused("--router needs an agent (host, host:port, udp6:[addr]:port)");
+         o.routers.emplace_back(value);
+         return taken();
+     }},
+    {{"community", 0, "NAME", "with --router, the SNMPv2c community (else net-snmp's snmp.conf)"},
+     [](Options& o, std::string_view value) {
+         o.community = std::string(value);
+         return taken();
+     }},
     cli::kJsonOption<Options>,
     cli::kCsvOption<Options>,
     cli::kVendorDataOption<Options>,
@@ -131,7 +148,8 @@ constexpr cli::CommandText kText{
     "from this machine's neighbour table; without HOST, show the whole table. A HOST\n"
     "that is a MAC address (02:1a:0b:ff:00:7e, 02-1a-0b-ff-00-7e,\n"
     "'02 - 1a - 0b - ff - 00 - 7e', 021a.0bff.007e, 021a0bff007e) gives every entry\n"
-    "that holds it and its vendor; an OUI (b8:27:eb) gives its vendor.\n",
+    "that holds it and its vendor; an OUI (b8:27:eb) gives its vendor. With -R, the\n"
+    "same from the neighbour tables of SNMP agents.\n",
     "Exit status: 0 when every HOST has a MAC address (a scan: when a host answered;\n"
     "a watch: when it ends as asked), 1 when any has none or an interface named does\n"
     "not exist, 2 for bad usage or a system failure.\n",
@@ -160,6 +178,14 @@ std::optional<std::string> conflict(const Options& options)
         return "--force goes with --scan";
     if (options.probe && (options.watch || scan))
         return std::string("--probe and ") + (options.watch ? "--watch" : "--scan") + " exclude each other";
+    if (!options.routers.empty()) {
+        for (const auto& [given, name] : {std::pair{options.probe, "--probe"}, std::pair{scan, "--scan"},
+                                          std::pair{options.watch, "--watch"}})
+            if (given)
+                return std::string(name) + " reads this machine's table: not with --router";
+    } else if (options.community) {
+        return "--community goes with --router";
+    }
     return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct Options : cli::CommonOptions {
     std::uint64_t count = 0;   // --count: events before --watch ends; 0: no end
     std::string scan;          // --scan: a CIDR range or an interface; empty: no scan
     bool force = false;        // --force: scan a range larger than a /16
+    std::vector<std::string> routers;      // -R/--router: read these agents' tables instead
+    std::optional<std::string> community;  // --community: v2c, instead of net-snmp's configuration
+    bool timeoutGiven = false;             // -t was given (the agents' deadline is longer by default)
     std::vector<std::string> hosts;
 };
 

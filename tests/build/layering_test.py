@@ -35,7 +35,8 @@ ALLOWED = {
     "adapter_list": {"frame", "res"},
     "frame": {"remote_lookup", "res"},
     "res": set(),
-    "cli": {"platform/rtnl", "platform/mac", "platform/fd"},
+    # platform/net: the checked opening of a module file, for quistral-cli's SNMP module.
+    "cli": {"platform/rtnl", "platform/mac", "platform/fd", "platform/net"},
     "platform": {"platform/win32"},
     "platform/win32": set(),
     "platform/fd": set(),

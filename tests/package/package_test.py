@@ -65,7 +65,8 @@ def check_fields(debs, version, arch):
     wanted = {
         GUI: (["qt6-qpa-plugins", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libmnl0", "libc6"], ["qt6-wayland"],
               [CLI]),
-        CLI: (["libc6", "libmnl0"], ["ieee-data"], []),
+        # net-snmp's library only for the SNMP module, which is loaded when an agent is named.
+        CLI: (["libc6", "libmnl0"], ["ieee-data", "libsnmp40"], []),
     }
     for package, deb in sorted(debs.items()):
         field = lambda name: deb_package.field(deb, name)  # noqa: E731
@@ -104,6 +105,7 @@ def expected_files(package, multiarch):
         files = {f"usr/bin/{t}" for t in CLI_TOOLS} | {f"usr/share/man/man1/{t}.1.gz" for t in CLI_TOOLS}
         files |= {c.format(tool) for c in COMPLETIONS for tool in CLI_TOOLS}
         files.add(IEEE_DATA_HOOK)
+        files.add(f"usr/lib/{multiarch}/quistral-nembrin/snmp.so")
     files |= {f"usr/share/doc/{package}/copyright", f"usr/share/doc/{package}/changelog.gz"}
     return files
 
