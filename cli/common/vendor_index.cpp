@@ -1,16 +1,61 @@
-// Checking index bytes and answering lookups from them, every offset bounded before it is read.
+// Checking index bytes and answering lookups from them, every part bounded before it is read.
 #include "cli/common/vendor_index.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace cli {
 namespace {
 
-std::uint64_t entryAt(const std::uint8_t* entries, std::size_t n)
+// Entry n of the tables that start at entries.
+std::uint64_t entryIn(const std::uint8_t* entries, std::size_t n)
 {
     std::uint64_t entry;
     std::memcpy(&entry, entries + n * sizeof entry, sizeof entry);
     return entry;
+}
+
+// The header of an index of size bytes, checked; the problem in words otherwise.
+bool checkHeader(const IndexHeader& header, std::uint64_t size, std::string& problem)
+{
+    if (header.magic != kIndexMagic || header.version != kIndexVersion || header.headerSize != sizeof(IndexHeader)) {
+        problem = "not a vendor index of this version";
+        return false;
+    }
+    std::uint64_t total = sizeof(IndexHeader);
+    for (std::uint32_t count : header.counts)
+        total += std::uint64_t{count} * sizeof(std::uint64_t);
+    total += header.nameBytes;
+    const std::uint32_t slots = header.counts[2];
+    if (header.totalSize != size || total != size || header.nameBytes > kNoName || slots == 0
+        || (slots & (slots - 1)) != 0) {
+        problem = "its sizes do not match the file";
+        return false;
+    }
+    return true;
+}
+
+// The sorted tables (at entries) in order, their prefixes and offsets in range.
+bool checkSorted(const std::uint8_t* entries, const IndexHeader& header, std::string& problem)
+{
+    std::size_t first = 0;
+    for (std::size_t table = 0; table < 2; ++table) {
+        for (std::size_t n = first; n < first + header.counts[table]; ++n) {
+            const std::uint64_t entry = entryIn(entries, n);
+            const std::uint64_t prefix = entry >> kPrefixShift;
+            if ((entry & kFinerBit) != 0 || (prefix >> kTableBits[table]) != 0
+                || (entry & kOffsetMask) >= header.nameBytes) {
+                problem = "an entry out of range";
+                return false;
+            }
+            if (n > first && prefix <= entryIn(entries, n - 1) >> kPrefixShift) {
+                problem = "a table out of order";
+                return false;
+            }
+        }
+        first += header.counts[table];
+    }
+    return true;
 }
 
 }  // namespace
@@ -27,110 +72,173 @@ std::array<IndexSource, 4> indexSources(const std::array<FileStamp, 4>& stamps)
 
 bool VendorIndex::attach(std::span<const std::uint8_t> bytes, std::string& problem)
 {
-    entries_ = names_ = nullptr;
-    if (bytes.size() < sizeof(IndexHeader)) {
+    *this = VendorIndex();
+    auto copy = std::make_unique_for_overwrite<std::uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), copy.get());
+    return adopt(std::move(copy), bytes.size(), problem);
+}
+
+bool VendorIndex::adopt(std::unique_ptr<std::uint8_t[]> bytes, std::size_t size, std::string& problem)
+{
+    if (size < sizeof(IndexHeader)) {
         problem = "shorter than its header";
         return false;
     }
-    std::memcpy(&header_, bytes.data(), sizeof header_);
-    if (header_.magic != kIndexMagic || header_.version != kIndexVersion || header_.headerSize != sizeof(IndexHeader)) {
-        problem = "not a vendor index of this version";
+    std::memcpy(&header_, bytes.get(), sizeof header_);
+    if (!checkHeader(header_, size, problem))
         return false;
-    }
-    std::uint64_t size = sizeof(IndexHeader);
-    for (std::uint32_t count : header_.counts)
-        size += std::uint64_t{count} * sizeof(std::uint64_t);
-    size += header_.nameBytes;
-    const std::uint32_t slots = header_.counts[2];
-    if (header_.totalSize != bytes.size() || size != bytes.size() || header_.nameBytes > kNoName || slots == 0
-        || (slots & (slots - 1)) != 0) {
-        problem = "its sizes do not match the file";
-        return false;
-    }
-    entries_ = bytes.data() + sizeof(IndexHeader);
-    names_ = entries_ + entries() * sizeof(std::uint64_t);
+    bytes_ = std::move(bytes);
+    size_ = size;
+    file_.reset();
+    // Checked again in these bytes: the file may have changed in place since its parts were read.
+    sortedChecked_ = false;
+    attached_ = true;
     return true;
 }
 
-VendorIndex::Answer VendorIndex::nameAt(std::uint64_t entry) const
+bool VendorIndex::attach(std::unique_ptr<FileReader> file, std::string& problem)
+{
+    *this = VendorIndex();
+    std::array<std::uint8_t, sizeof(IndexHeader)> head;
+    if (!file->read(0, head)) {
+        problem = "shorter than its header";
+        return false;
+    }
+    std::memcpy(&header_, head.data(), sizeof header_);
+    if (!checkHeader(header_, file->size(), problem))
+        return false;
+    file_ = std::move(file);
+    attached_ = true;
+    return true;
+}
+
+bool VendorIndex::readWhole()
+{
+    const std::size_t size = file_->size();
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    std::string problem;
+    // The same header as at the start, or the file was changed in place.
+    return file_->read(0, std::span(bytes.get(), size)) && std::memcmp(bytes.get(), &header_, sizeof header_) == 0
+           && adopt(std::move(bytes), size, problem);
+}
+
+bool VendorIndex::entryAt(std::size_t n, std::uint64_t& entry)
+{
+    const std::uint64_t offset = sizeof(IndexHeader) + n * sizeof entry;
+    // From memory without a call: a table's every row looks up one or two entries.
+    if (!file_) {
+        if (offset + sizeof entry > size_)
+            return false;
+        std::memcpy(&entry, bytes_.get() + offset, sizeof entry);
+        return true;
+    }
+    std::array<std::uint8_t, sizeof entry> raw;
+    if (!file_->read(offset, raw))
+        return false;
+    std::memcpy(&entry, raw.data(), sizeof entry);
+    return true;
+}
+
+VendorIndex::Answer VendorIndex::nameAt(std::uint64_t entry)
 {
     const std::uint64_t offset = entry & kOffsetMask;
     if (offset + 2 > header_.nameBytes)
         return {Found::Bad, {}};
-    const std::uint8_t* at = names_ + offset;
-    const std::size_t length = at[0] | std::size_t{at[1]} << 8;
+    const std::uint64_t at = sizeof(IndexHeader) + entries() * sizeof(std::uint64_t) + offset;
+    std::array<std::uint8_t, 2> head;
+    if (file_ ? !file_->read(at, head) : at + head.size() > size_)
+        return {Found::Bad, {}};
+    if (!file_)
+        std::memcpy(head.data(), bytes_.get() + at, head.size());
+    const std::size_t length = head[0] | std::size_t{head[1]} << 8;
     if (offset + 2 + length > header_.nameBytes)
         return {Found::Bad, {}};
-    return {Found::Name, std::string_view(reinterpret_cast<const char*>(at + 2), length)};
+    if (!file_)
+        return {Found::Name, std::string_view(reinterpret_cast<const char*>(bytes_.get() + at + 2), length)};
+    // Kept by offset, so that the view outlives the next lookup.
+    auto [name, added] = names_.try_emplace(offset, length, '\0');
+    if (added && !file_->read(at + 2, std::span(reinterpret_cast<std::uint8_t*>(name->second.data()), length))) {
+        names_.erase(name);
+        return {Found::Bad, {}};
+    }
+    if (name->second.size() != length)
+        return {Found::Bad, {}};
+    return {Found::Name, name->second};
 }
 
-VendorIndex::Search VendorIndex::search(std::size_t first, std::size_t count, std::uint64_t prefix, std::uint64_t& entry) const
+bool VendorIndex::sortedTables(const std::uint8_t*& tables)
+{
+    if (!file_)
+        tables = bytes_.get() + sizeof(IndexHeader);
+    if (!sortedChecked_) {
+        std::string problem;
+        if (file_) {
+            // Read whole, so that a search reads nothing more.
+            sorted_.resize((std::size_t{header_.counts[0]} + header_.counts[1]) * sizeof(std::uint64_t));
+            if (!file_->read(sizeof(IndexHeader), sorted_))
+                return false;
+        }
+        if (!checkSorted(file_ ? sorted_.data() : tables, header_, problem))
+            return false;
+        sortedChecked_ = true;
+    }
+    if (file_)
+        tables = sorted_.data();
+    return true;
+}
+
+bool VendorIndex::search(const std::uint8_t* table, std::size_t count, std::uint64_t prefix, std::uint64_t& entry)
 {
     // The first entry whose prefix is not below the one sought.
-    std::size_t low = first;
-    std::size_t high = first + count;
+    std::size_t low = 0;
+    std::size_t high = count;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if ((entryAt(entries_, middle) >> kPrefixShift) < prefix)
+        if ((entryIn(table, middle) >> kPrefixShift) < prefix)
             low = middle + 1;
         else
             high = middle;
     }
-    if (low == first + count || (entryAt(entries_, low) >> kPrefixShift) != prefix)
-        return Search::None;
-    // A table out of order would answer wrongly: the neighbours must bracket the match.
-    if ((low > first && (entryAt(entries_, low - 1) >> kPrefixShift) >= prefix)
-        || (low + 1 < first + count && (entryAt(entries_, low + 1) >> kPrefixShift) <= prefix))
-        return Search::Bad;
-    entry = entryAt(entries_, low);
-    return Search::Found;
+    if (low == count || (entryIn(table, low) >> kPrefixShift) != prefix)
+        return false;
+    entry = entryIn(table, low);
+    return true;
 }
 
-void VendorIndex::prefetch(std::span<const std::uint64_t> addresses) const
+VendorIndex::Answer VendorIndex::find(std::uint64_t address)
 {
-    if (entries_ == nullptr)
-        return;
-    const std::size_t longer = std::size_t{header_.counts[0]} + header_.counts[1];
-    const std::size_t slots = header_.counts[2];
-    for (std::uint64_t address : addresses)
-        __builtin_prefetch(entries_ + (longer + slotOf(address >> 24, slots)) * sizeof(std::uint64_t));
-    for (std::uint64_t address : addresses) {
-        const std::uint64_t entry = entryAt(entries_, longer + slotOf(address >> 24, slots));
-        const std::uint64_t offset = entry & kOffsetMask;
-        if (entry != kEmptySlot && (entry >> kPrefixShift) == address >> 24 && offset < header_.nameBytes)
-            __builtin_prefetch(names_ + offset);
+    if (file_ && ++lookups_ > kLookupsInParts && !readWhole()) {
+        file_.reset();
+        attached_ = false;
     }
-}
-
-VendorIndex::Answer VendorIndex::find(std::uint64_t address) const
-{
-    if (entries_ == nullptr)
+    if (!attached_)
         return {Found::Bad, {}};
     const std::size_t longer = std::size_t{header_.counts[0]} + header_.counts[1];
     const std::size_t slots = header_.counts[2];
     // The 24-bit prefix's slot first: most addresses have no longer prefix to look for.
     const std::uint64_t prefix = address >> 24;
     std::uint64_t entry = kEmptySlot;
-    for (std::size_t probe = 0, slot = slotOf(prefix, slots); probe < slots; ++probe, slot = (slot + 1) & (slots - 1)) {
-        const std::uint64_t candidate = entryAt(entries_, longer + slot);
-        if (candidate == kEmptySlot || (candidate >> kPrefixShift) == prefix) {
-            entry = candidate;
+    for (std::size_t probe = 0, slot = slotOf(prefix, slots);; ++probe, slot = (slot + 1) & (slots - 1)) {
+        if (probe == kMaxProbes || probe == slots || !entryAt(longer + slot, entry))
+            return {Found::Bad, {}};
+        if (entry == kEmptySlot || (entry >> kPrefixShift) == prefix)
             break;
-        }
     }
     if (entry == kEmptySlot)
         return {Found::None, {}};
     if (entry & kFinerBit) {
-        std::size_t first = 0;
-        for (std::size_t table = 0; table < 2; ++table) {
+        const std::uint8_t* table = nullptr;
+        if (!sortedTables(table))
+            return {Found::Bad, {}};
+        for (std::size_t t = 0; t < 2; ++t) {
             std::uint64_t finer = 0;
-            const Search found = search(first, header_.counts[table], address >> (48 - kTableBits[table]), finer);
-            if (found == Search::Bad)
-                return {Found::Bad, {}};
-            if (found == Search::Found)
+            if (search(table, header_.counts[t], address >> (48 - kTableBits[t]), finer))
                 return nameAt(finer);
-            first += header_.counts[table];
+            table += std::size_t{header_.counts[t]} * sizeof(std::uint64_t);
         }
+    } else if ((entry & kOffsetMask) == kNoName) {
+        // Only a prefix with longer ones under it is listed without a name.
+        return {Found::Bad, {}};
     }
     if ((entry & kOffsetMask) == kNoName)
         return {Found::None, {}};

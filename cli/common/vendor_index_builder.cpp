@@ -22,6 +22,28 @@ std::uint64_t hexValue(std::string_view hex)
     return value;
 }
 
+// The entries in slotCount slots by linear probing; false when a run of occupied slots reaches
+// kMaxProbes.
+bool hashInto(const std::vector<std::uint64_t>& entries, std::size_t slotCount, std::vector<std::uint64_t>& slots)
+{
+    slots.assign(slotCount, kEmptySlot);
+    for (std::uint64_t entry : entries) {
+        std::size_t slot = slotOf(entry >> kPrefixShift, slotCount);
+        while (slots[slot] != kEmptySlot)
+            slot = (slot + 1) & (slotCount - 1);
+        slots[slot] = entry;
+    }
+    // At most half full, so an empty slot is there to count each run from.
+    const std::size_t empty = static_cast<std::size_t>(std::find(slots.begin(), slots.end(), kEmptySlot) - slots.begin());
+    std::size_t run = 0;
+    for (std::size_t step = 1; step <= slotCount; ++step) {
+        run = slots[(empty + step) & (slotCount - 1)] == kEmptySlot ? 0 : run + 1;
+        if (run >= kMaxProbes)
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 RegistrySources readRegistries(const std::string& directory, int root)
@@ -99,17 +121,14 @@ std::string buildVendorIndex(const RegistrySources& sources)
         }
         table = std::move(merged);
     }
-    // The 24-bit prefixes hashed, the table at most half full.
+    // The 24-bit prefixes hashed, the table at most half full, and larger while a run of
+    // occupied slots is as long as a lookup may probe.
     std::size_t slotCount = 16;
     while (slotCount < 2 * tables[2].size())
         slotCount *= 2;
-    std::vector<std::uint64_t> slots(slotCount, kEmptySlot);
-    for (std::uint64_t entry : tables[2]) {
-        std::size_t slot = slotOf(prefixOf(entry), slotCount);
-        while (slots[slot] != kEmptySlot)
-            slot = (slot + 1) & (slotCount - 1);
-        slots[slot] = entry;
-    }
+    std::vector<std::uint64_t> slots;
+    while (!hashInto(tables[2], slotCount, slots))
+        slotCount *= 2;
     tables[2] = std::move(slots);
     IndexHeader header{};
     header.magic = kIndexMagic;

@@ -1,8 +1,8 @@
 // Finding a usable index (kept and up to date with the files, or made now), and lookups through it.
 #include "cli/common/vendor_registry.h"
 
-#include "cli/common/bus_guard.h"
 #include "cli/common/cache_folder.h"
+#include "cli/common/file_reader.h"
 #include "cli/common/replace_file.h"
 #include "cli/common/vendor_index_builder.h"
 
@@ -55,24 +55,6 @@ std::optional<VendorStatus> statusWithoutIndex(const platform::rtnl::MacAddress&
     return std::nullopt;
 }
 
-struct Lookup {
-    const VendorIndex* index;
-    std::uint64_t address;
-    VendorIndex::Answer answer;
-};
-
-struct Prefetch {
-    const VendorIndex* index;
-    std::span<const std::uint64_t> addresses;
-};
-
-struct Attach {
-    VendorIndex* index;
-    std::span<const std::uint8_t> bytes;
-    std::string* problem;
-    bool attached;
-};
-
 }  // namespace
 
 std::string defaultVendorDirectory(const std::string& root)
@@ -111,21 +93,16 @@ VendorRegistry::~VendorRegistry() = default;
 
 bool VendorRegistry::useIndexFile(const std::string& path, const std::array<IndexSource, 4>& sources)
 {
-    if (!mapped_.open(path).empty())
+    OpenedFile opened = openDataFile(path);
+    if (!opened.fd.valid())
         return false;
     std::string problem;
-    Attach attach{&index_, mapped_.bytes(), &problem, false};
-    const bool read = guard_->run(
-        [](void* context) {
-            auto& a = *static_cast<Attach*>(context);
-            a.attached = a.index->attach(a.bytes, *a.problem);
-        },
-        &attach);
-    if (read && attach.attached && sameSources(index_.header().sources, sources)) {
+    if (index_.attach(std::make_unique<FileReader>(std::move(opened.fd), opened.stamp.size), problem)
+        && sameSources(index_.header().sources, sources)) {
         indexPath_ = path;
         return true;
     }
-    mapped_ = MappedFile();
+    index_ = VendorIndex();
     return false;
 }
 
@@ -145,7 +122,6 @@ void VendorRegistry::open()
     if (opened_)
         return;
     opened_ = true;
-    guard_ = std::make_unique<BusGuard>();
     const std::array<IndexSource, 4> sources = indexSources(currentStamps(directory_));
     // Each folder is looked at as it is: one that fails its check is neither read nor written.
     std::vector<std::string> caches;
@@ -176,49 +152,36 @@ void VendorRegistry::open()
 
 void VendorRegistry::build()
 {
-    mapped_ = MappedFile();
     RegistrySources read = readRegistries(directory_);
     problems_ = std::move(read.problems);
-    built_ = buildVendorIndex(read);
+    const std::string built = buildVendorIndex(read);
     const bool anyFile = std::any_of(read.stamps.begin(), read.stamps.end(), [](const FileStamp& s) { return s.present; });
     // Without any registry file there is nothing worth keeping; the next run looks again.
     if (anyFile && keepPath_.empty())
         cacheProblem_ = keepProblem_;
     else if (anyFile) {
-        if (auto error = replaceFile(keepPath_, built_, 0700))
+        if (auto error = replaceFile(keepPath_, built, 0700))
             cacheProblem_ = std::move(*error);
     }
+    // The names already given from the damaged index stay readable.
+    damaged_ = std::make_unique<VendorIndex>(std::move(index_));
+    made_ = true;
     std::string problem;
-    (void)index_.attach({reinterpret_cast<const std::uint8_t*>(built_.data()), built_.size()}, problem);
+    (void)index_.attach({reinterpret_cast<const std::uint8_t*>(built.data()), built.size()}, problem);
     hasData_ = std::any_of(index_.header().sources.begin(), index_.header().sources.end(),
                            [](const IndexSource& source) { return source.present != 0; });
 }
 
 VendorIndex::Answer VendorRegistry::find(std::uint64_t address)
 {
-    if (!built_.empty() || mapped_.bytes().empty())
-        return index_.find(address);
-    Lookup lookup{&index_, address, {}};
-    const bool read = guard_->run(
-        [](void* context) {
-            auto& l = *static_cast<Lookup*>(context);
-            l.answer = l.index->find(l.address);
-        },
-        &lookup);
-    if (!read) {
-        // Cut short under us: the answers go on without names, and the next run, finding its
-        // size wrong, builds it anew.
-        broken_ = true;
-        problems_.push_back("vendor index: changed while it was read");
-        return {VendorIndex::Found::Bad, {}};
-    }
-    if (lookup.answer.found == VendorIndex::Found::Bad) {
-        // A kept index with a bad entry is never trusted again: made anew now, and kept.
-        keepPath_ = indexPath_;
-        build();
-        return index_.find(address);
-    }
-    return lookup.answer;
+    const VendorIndex::Answer answer = index_.find(address);
+    if (answer.found != VendorIndex::Found::Bad || made_)
+        return answer;
+    // A kept index that breaks a rule of its own or was cut short is never trusted again: made
+    // anew now, and kept.
+    keepPath_ = indexPath_;
+    build();
+    return index_.find(address);
 }
 
 VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAddress& address)
@@ -229,8 +192,6 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
     if (broken_ || !hasData_)
         return {VendorStatus::NoData, {}};
     const VendorIndex::Answer answer = find(addressValue(address.bytes()));
-    if (broken_)
-        return {VendorStatus::NoData, {}};
     switch (answer.found) {
     case VendorIndex::Found::Name:
         return {VendorStatus::Found, answer.name};
@@ -243,29 +204,6 @@ VendorRegistry::NameView VendorRegistry::lookupName(const platform::rtnl::MacAdd
     broken_ = true;
     problems_.push_back("vendor index: damaged");
     return {VendorStatus::NoData, {}};
-}
-
-void VendorRegistry::prefetch(std::span<const platform::rtnl::MacAddress> addresses)
-{
-    std::array<std::uint64_t, 64> values;
-    std::size_t count = 0;
-    for (const platform::rtnl::MacAddress& address : addresses.first(std::min(addresses.size(), values.size()))) {
-        if (!statusWithoutIndex(address))
-            values[count++] = addressValue(address.bytes());
-    }
-    if (count == 0)
-        return;
-    open();
-    if (broken_ || !hasData_)
-        return;
-    Prefetch prefetch{&index_, {values.data(), count}};
-    // A file cut short under us shows at the lookup that follows; here it only ends the hint.
-    (void)guard_->run(
-        [](void* context) {
-            auto& p = *static_cast<Prefetch*>(context);
-            p.index->prefetch(p.addresses);
-        },
-        &prefetch);
 }
 
 VendorAnswer VendorRegistry::lookup(const platform::rtnl::MacAddress& address)

@@ -4,7 +4,6 @@
 // folders that pass cacheFolderProblem are read or written.
 #pragma once
 
-#include "cli/common/mapped_file.h"
 #include "cli/common/vendor_index.h"
 #include "platform/rtnl/mac_address.h"
 
@@ -15,8 +14,6 @@
 #include <vector>
 
 namespace cli {
-
-class BusGuard;
 
 // What update-ieee-data refreshes (links to the packaged files until it first runs), and the
 // files as packaged.
@@ -65,12 +62,9 @@ public:
     // no file.
     [[nodiscard]] NameView lookupName(const platform::rtnl::MacAddress& address);
     [[nodiscard]] VendorAnswer lookup(const platform::rtnl::MacAddress& address);
-    // Warms the index for the lookups of a batch that follow (VendorIndex::prefetch): a long
-    // table looks up one vendor a row, each otherwise two cache misses that wait in turn.
-    void prefetch(std::span<const platform::rtnl::MacAddress> addresses);
 
     // "oui.csv: No such file or directory" for each file that could not be read, once the index
-    // has been opened; also the index's own failure when it changed while in use.
+    // has been opened; also the index's own failure when one made now is damaged.
     [[nodiscard]] const std::vector<std::string>& problems() const { return problems_; }
     // Why no index could be kept (the files are then read at every run); empty when one is.
     [[nodiscard]] const std::string& cacheProblem() const { return cacheProblem_; }
@@ -93,10 +87,9 @@ private:
     bool opened_ = false;
     bool hasData_ = false;
     bool broken_ = false;
-    MappedFile mapped_;
-    std::string built_;  // an index made in memory, when no kept one served
+    bool made_ = false;  // index_ was made now from the files, not kept
     VendorIndex index_;
-    std::unique_ptr<BusGuard> guard_;
+    std::unique_ptr<VendorIndex> damaged_;  // a kept index found damaged, whose names were given
     std::vector<std::string> problems_;
     std::string cacheProblem_;
 };

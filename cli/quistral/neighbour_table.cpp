@@ -7,8 +7,6 @@
 #include "cli/common/standard_streams.h"
 
 #include <algorithm>
-#include <array>
-#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -56,7 +54,6 @@ public:
     // stands, as with `ip`, and the tool says so.
     void restart() override
     {
-        batched_ = 0;
         if (!out_.written()) {
             renderer_.takeBack();
             return;
@@ -69,33 +66,6 @@ public:
     {
         if (ignoring_)
             return;
-        batch_[batched_++] = neighbour;
-        if (batched_ == batch_.size())
-            writeBatch();
-    }
-
-    // The rows still batched when the dump ends.
-    void finish() { writeBatch(); }
-
-    [[nodiscard]] bool inconsistent() const { return inconsistent_; }
-
-private:
-    // The rows go to the renderer a batch at a time, so that their vendor lookups start together.
-    void writeBatch()
-    {
-        if (vendors_ != nullptr) {
-            std::array<platform::rtnl::MacAddress, kBatch> macs;
-            for (std::size_t i = 0; i < batched_; ++i)
-                macs[i] = batch_[i].linkAddress;
-            vendors_->prefetch(std::span(macs).first(batched_));
-        }
-        for (std::size_t i = 0; i < batched_; ++i)
-            write(batch_[i]);
-        batched_ = 0;
-    }
-
-    void write(const Neighbour& neighbour)
-    {
         const bool hasMac = neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
         const cli::VendorRegistry::NameView vendor
             = vendors_ != nullptr && hasMac ? vendors_->lookupName(neighbour.linkAddress)
@@ -105,14 +75,14 @@ private:
         renderer_.writeAligned(row_.row());
     }
 
-    static constexpr std::size_t kBatch = 32;
+    [[nodiscard]] bool inconsistent() const { return inconsistent_; }
+
+private:
     DevNames& devs_;
     cli::VendorRegistry* vendors_;
     cli::RowRenderer& renderer_;
     cli::OutputBuffer& out_;
     cli::NeighbourRow row_;
-    std::array<Neighbour, kBatch> batch_;
-    std::size_t batched_ = 0;
     bool ignoring_ = false;
     bool inconsistent_ = false;
 };
@@ -131,7 +101,6 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
     if (std::optional<NetlinkError> error = socket.dumpNeighbours(static_cast<std::uint8_t>(family), writer,
                                                                              platform::rtnl::RouteSocket::ReadAhead::Yes))
         return error;
-    writer.finish();
     renderer->finish();
     if (writer.inconsistent())
         cli::writeMessage("quistral-cli", "warning: the table changed while it was read; rows may be missing or repeated");

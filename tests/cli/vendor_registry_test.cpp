@@ -3,9 +3,8 @@
 // step with the files, never trusted when damaged.
 #include "cli/common/vendor_registry.h"
 
-#include "cli/common/bus_guard.h"
+#include "cli/common/file_reader.h"
 #include "cli/common/ieee_csv.h"
-#include "cli/common/mapped_file.h"
 #include "cli/common/vendor_index.h"
 #include "tests/cli/temp_dir.h"
 
@@ -16,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <memory>
+#include <span>
 #include <cstdio>
 #include <deque>
 #include <cstdlib>
@@ -36,6 +38,8 @@ using cli::VendorStatus;
 using platform::rtnl::MacAddress;
 
 constexpr const char* kHeader = "Registry,Assignment,Organization Name,Organization Address\n";
+// As far as a lookup probes the slots.
+constexpr std::size_t kProbeReach = cli::kMaxProbes;
 
 // Each registry, with the traps the real files hold: quoted names with commas and quotes, a
 // private block inside a larger one, a 24-bit parent for every longer block, padding, CRLF.
@@ -69,7 +73,7 @@ struct LookupCase {
     const char* vendor;
 };
 
-// How the registry finds its index: made now and kept, the kept one mapped by a second run, or
+// How the registry finds its index: made now and kept, the kept one read by a second run, or
 // made in memory for want of a writable cache.
 enum class Source { Made, Kept, NoCache };
 
@@ -266,10 +270,67 @@ TEST(VendorIndexKeepingTest, MissingCacheFoldersAreTheUsersAlone)
     }
 }
 
-// Damage of each kind to the kept index; each run must answer right and keep a sound index again.
+// The registry of the damage cases: a 24-bit block with 28-bit ones under it (so that the sorted
+// tables are searched) and enough other blocks for 128 slots, more than a probe may walk.
+void writeDamageRegistry(const TempDir& dir)
+{
+    std::string oui = std::string(kHeader) + "MA-L,F4BD9E,Only Name,x\n";
+    for (int i = 0; i < 40; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "MA-L,1000%02X,Filler,x\n", i);
+        oui += line;
+    }
+    dir.write("oui.csv", oui);
+    dir.write("mam.csv", std::string(kHeader)
+                             + "MA-M,F4BD9E1,Finer One,x\nMA-M,F4BD9E2,Finer Two,x\nMA-M,F4BD9E3,Finer Three,x\n");
+    for (const char* name : {"oui36.csv", "iab.csv"})
+        dir.write(name, kHeader);
+}
+
+// The tables of an index's bytes (0 and 1 the sorted ones, 2 the slots, 3 the names), to damage.
+struct IndexParts {
+    explicit IndexParts(std::string& bytes) : bytes(bytes) { std::memcpy(&header, bytes.data(), sizeof header); }
+    [[nodiscard]] std::size_t slots() const { return header.counts[2]; }
+    [[nodiscard]] std::size_t at(std::size_t table, std::size_t n) const
+    {
+        std::size_t first = 0;
+        for (std::size_t t = 0; t < table; ++t)
+            first += header.counts[t];
+        return sizeof header + 8 * (first + n);
+    }
+    [[nodiscard]] std::uint64_t get(std::size_t table, std::size_t n) const
+    {
+        std::uint64_t entry;
+        std::memcpy(&entry, bytes.data() + at(table, n), 8);
+        return entry;
+    }
+    void set(std::size_t table, std::size_t n, std::uint64_t entry) { std::memcpy(bytes.data() + at(table, n), &entry, 8); }
+    [[nodiscard]] std::size_t slotHolding(std::uint64_t prefix) const
+    {
+        for (std::size_t n = 0; n < slots(); ++n) {
+            if (get(2, n) != cli::kEmptySlot && get(2, n) >> cli::kPrefixShift == prefix)
+                return n;
+        }
+        ADD_FAILURE() << "no slot holds " << prefix;
+        return 0;
+    }
+    // An entry with a name of the index, for a prefix that no case looks up.
+    [[nodiscard]] std::uint64_t stranger() const
+    {
+        return std::uint64_t{0xabcdef} << cli::kPrefixShift | (get(2, slotHolding(0x100000)) & cli::kOffsetMask);
+    }
+
+    std::string& bytes;
+    cli::IndexHeader header;
+};
+
+// Damage of each kind to the kept index, and an address whose lookup reads the damaged part; each
+// run must answer right and keep a sound index again.
 struct Damage {
     const char* name;
     void (*apply)(std::string& bytes);
+    const char* mac = "f4:bd:9e:01:02:03";
+    const char* vendor = "Only Name";  // null: unregistered
 };
 
 const Damage kDamages[] = {
@@ -280,26 +341,65 @@ const Damage kDamages[] = {
     {"NameOffsetOutOfRange",
      [](std::string& bytes) {
          // Every entry's name offset set past every name (but not to the mark of none).
-         cli::IndexHeader header;
-         std::memcpy(&header, bytes.data(), sizeof header);
-         const std::size_t entries = header.counts[0] + header.counts[1] + header.counts[2];
-         for (std::size_t n = 0; n < entries; ++n) {
-             const std::size_t at = sizeof header + 8 * n;
-             std::uint64_t entry;
-             std::memcpy(&entry, bytes.data() + at, 8);
-             if (entry != cli::kEmptySlot)
-                 entry = (entry & ~cli::kOffsetMask) | (cli::kNoName - 1);
-             std::memcpy(bytes.data() + at, &entry, 8);
+         IndexParts parts(bytes);
+         for (std::size_t table = 0; table < 3; ++table) {
+             for (std::size_t n = 0; n < parts.header.counts[table]; ++n) {
+                 const std::uint64_t entry = parts.get(table, n);
+                 if (entry != cli::kEmptySlot)
+                     parts.set(table, n, (entry & ~cli::kOffsetMask) | (cli::kNoName - 1));
+             }
          }
      }},
-    {"NameLengthPastTheEnd",
+    // The first name is the first MA-M block's.
+    {"NameLengthPastTheEnd", [](std::string& bytes) { bytes[IndexParts(bytes).at(3, 0) + 1] = '\x7f'; },
+     "f4:bd:9e:10:00:01", "Finer One"},
+    // A lookup of an unregistered prefix would walk every slot.
+    {"NoEmptySlot",
      [](std::string& bytes) {
-         cli::IndexHeader header;
-         std::memcpy(&header, bytes.data(), sizeof header);
-         const std::size_t names =
-             sizeof header + 8 * (header.counts[0] + header.counts[1] + header.counts[2]);
-         bytes[names + 1] = '\x7f';
-     }},
+         IndexParts parts(bytes);
+         const std::uint64_t stranger = parts.stranger();
+         for (std::size_t n = 0; n < parts.slots(); ++n) {
+             if (parts.get(2, n) == cli::kEmptySlot)
+                 parts.set(2, n, stranger);
+         }
+     },
+     "00:00:5e:00:01:01", nullptr},
+    // Empty slots are left, but none within a probe's reach of this prefix's first slot.
+    {"RunLongerThanAProbe",
+     [](std::string& bytes) {
+         IndexParts parts(bytes);
+         const std::uint64_t stranger = parts.stranger();
+         const std::size_t home = cli::slotOf(0x00005e, parts.slots());
+         for (std::size_t n = 0; n < kProbeReach; ++n) {
+             const std::size_t slot = (home + n) % parts.slots();
+             if (parts.get(2, slot) == cli::kEmptySlot)
+                 parts.set(2, slot, stranger);
+         }
+     },
+     "00:00:5e:00:01:01", nullptr},
+    // The MA-M table backwards: a search for its last block misses it.
+    {"SortedTableOutOfOrder",
+     [](std::string& bytes) {
+         IndexParts parts(bytes);
+         const std::uint64_t first = parts.get(1, 0);
+         parts.set(1, 0, parts.get(1, 2));
+         parts.set(1, 2, first);
+     },
+     "f4:bd:9e:30:00:01", "Finer Three"},
+    {"SortedPrefixOutOfRange",
+     [](std::string& bytes) {
+         IndexParts parts(bytes);
+         parts.set(1, 2, parts.get(1, 2) | std::uint64_t{1} << 63);
+     },
+     "f4:bd:9e:30:00:01", "Finer Three"},
+    // A prefix listed without a name and without longer ones under it.
+    {"NamelessSlotWithoutFinerBlocks",
+     [](std::string& bytes) {
+         IndexParts parts(bytes);
+         const std::size_t slot = parts.slotHolding(0x100000);
+         parts.set(2, slot, parts.get(2, slot) | cli::kNoName);
+     },
+     "10:00:00:00:00:01", "Filler"},
 };
 
 class DamagedIndexTest : public testing::TestWithParam<Damage> {};
@@ -307,21 +407,23 @@ class DamagedIndexTest : public testing::TestWithParam<Damage> {};
 TEST_P(DamagedIndexTest, IsMadeAnewAndNeverTrusted)
 {
     TempDir dir;
-    writeMaL(dir, "MA-L,F4BD9E,Only Name,x\n");
-    const MacAddress mac = *MacAddress::parse("f4:bd:9e:01:02:03");
+    writeDamageRegistry(dir);
+    const Damage& damage = GetParam();
+    const MacAddress mac = *MacAddress::parse(damage.mac);
+    const std::string vendor = damage.vendor == nullptr ? "" : damage.vendor;
     const std::string index = cli::vendorIndexPath(dir.file("cache"), dir.path());
-    EXPECT_EQ(VendorRegistry(dir.path(), dir.file("cache")).lookup(mac).name, "Only Name");
+    EXPECT_EQ(VendorRegistry(dir.path(), dir.file("cache")).lookup(mac).name, vendor);
     const std::string sound = fileText(index);
     std::string damaged = sound;
-    GetParam().apply(damaged);
+    damage.apply(damaged);
     ASSERT_NE(damaged, sound);
     {
         std::ofstream(index, std::ios::binary | std::ios::trunc) << damaged;
     }
     VendorRegistry registry(dir.path(), dir.file("cache"));
     const VendorAnswer answer = registry.lookup(mac);
-    EXPECT_EQ(answer.status, VendorStatus::Found);
-    EXPECT_EQ(answer.name, "Only Name");
+    EXPECT_EQ(answer.status, damage.vendor == nullptr ? VendorStatus::Unregistered : VendorStatus::Found);
+    EXPECT_EQ(answer.name, vendor);
     EXPECT_TRUE(registry.problems().empty());
     EXPECT_EQ(fileText(index), sound);
 }
@@ -329,44 +431,93 @@ TEST_P(DamagedIndexTest, IsMadeAnewAndNeverTrusted)
 INSTANTIATE_TEST_SUITE_P(Index, DamagedIndexTest, testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A kept index cut short while a run has it mapped: the run goes on without names, with a
-// problem to warn about, and never gets SIGBUS.
-TEST(VendorIndexKeepingTest, IndexCutShortWhileMappedGivesNoNamesAndNoSignal)
+// A kept index cut short between two lookups of a run: the second one's read comes back short,
+// and the run goes on with an index made anew from the files (and kept), without a signal.
+TEST(VendorIndexKeepingTest, IndexCutShortBetweenLookupsIsMadeAnew)
 {
     TempDir dir;
     writeMaL(dir, "MA-L,F4BD9E,Only Name,x\n");
     const MacAddress mac = *MacAddress::parse("f4:bd:9e:01:02:03");
     const std::string index = cli::vendorIndexPath(dir.file("cache"), dir.path());
     (void)VendorRegistry(dir.path(), dir.file("cache")).lookup(mac);
+    const std::string sound = fileText(index);
     VendorRegistry registry(dir.path(), dir.file("cache"));
     EXPECT_EQ(registry.lookup(*MacAddress::parse("00:00:5e:00:00:01")).status, VendorStatus::Unregistered);
-    ASSERT_EQ(::truncate(index.c_str(), 0), 0);
-    EXPECT_EQ(registry.lookup(mac).status, VendorStatus::NoData);
-    ASSERT_EQ(registry.problems().size(), 1u);
-    EXPECT_NE(registry.problems()[0].find("changed while it was read"), std::string::npos);
-    // The next run finds the size wrong and makes it anew.
-    EXPECT_EQ(VendorRegistry(dir.path(), dir.file("cache")).lookup(mac).name, "Only Name");
+    ASSERT_EQ(::truncate(index.c_str(), sizeof(cli::IndexHeader)), 0);
+    EXPECT_EQ(registry.lookup(mac).name, "Only Name");
+    EXPECT_TRUE(registry.problems().empty());
+    EXPECT_EQ(fileText(index), sound);
 }
 
-TEST(BusGuardTest, ReadPastTheEndOfAShrunkMappingFailsInsteadOfKilling)
+// A reader that cuts its file to nothing before its read number cut (the first read is
+// the header's).
+class ShrinkingReader : public cli::FileReader {
+public:
+    ShrinkingReader(const std::string& path, std::size_t cut, std::size_t& reads)
+        : cli::FileReader(cli::openDataFile(path).fd, std::filesystem::file_size(path)), path_(path), cut_(cut),
+          reads_(reads)
+    {
+    }
+    bool read(std::uint64_t offset, std::span<std::uint8_t> into) override
+    {
+        if (++reads_ == cut_ && ::truncate(path_.c_str(), 0) != 0)
+            ADD_FAILURE() << "cannot truncate " << path_;
+        return cli::FileReader::read(offset, into);
+    }
+
+private:
+    std::string path_;
+    std::size_t cut_;
+    std::size_t& reads_;
+};
+
+// An index read in parts and cut short before any one of its reads (the header's, a slot's, the
+// sorted tables', a name's, or the whole file's once enough lookups were made): every answer
+// before the cut is the sound one, and every answer from the cut on is Bad, never a name.
+TEST(VendorIndexReadsTest, FileCutShortBetweenReadsAnswersBadFromThenOn)
 {
     TempDir dir;
-    dir.write("data", std::string(1 << 16, 'x'));
-    cli::MappedFile mapped;
-    ASSERT_EQ(mapped.open(dir.file("data")), "");
-    ASSERT_EQ(::truncate(dir.file("data").c_str(), 0), 0);
-    cli::BusGuard guard;
-    struct Read {
-        const std::uint8_t* at;
-        unsigned sum;
-    } read{mapped.bytes().data() + 40000, 0};
-    EXPECT_FALSE(guard.run([](void* context) { auto& r = *static_cast<Read*>(context); r.sum += *r.at; }, &read));
-    // The guard holds for more than one fault.
-    EXPECT_FALSE(guard.run([](void* context) { auto& r = *static_cast<Read*>(context); r.sum += *r.at; }, &read));
-    std::uint8_t fine = 7;
-    Read sound{&fine, 0};
-    EXPECT_TRUE(guard.run([](void* context) { auto& r = *static_cast<Read*>(context); r.sum += *r.at; }, &sound));
-    EXPECT_EQ(sound.sum, 7u);
+    writeDamageRegistry(dir);
+    const std::string index = cli::vendorIndexPath(dir.file("cache"), dir.path());
+    (void)VendorRegistry(dir.path(), dir.file("cache")).lookup(*MacAddress::parse("f4:bd:9e:01:02:03"));
+    const std::string sound = fileText(index);
+    // A registered block, a 28-bit one, an unregistered prefix, in turn; the last lookup reads
+    // the whole file.
+    const std::array<std::uint64_t, 3> kinds{0xf4bd9e010203, 0xf4bd9e200001, 0x00005e000101};
+    std::vector<std::uint64_t> addresses;
+    for (std::size_t i = 0; i <= cli::kLookupsInParts; ++i)
+        addresses.push_back(kinds[i % kinds.size()]);
+    cli::VendorIndex whole;
+    std::string problem;
+    ASSERT_TRUE(whole.attach({reinterpret_cast<const std::uint8_t*>(sound.data()), sound.size()}, problem)) << problem;
+    std::vector<cli::VendorIndex::Answer> expected;
+    for (std::uint64_t address : addresses)
+        expected.push_back(whole.find(address));
+    ASSERT_EQ(expected[1].name, "Finer Two");
+    ASSERT_EQ(expected[2].found, cli::VendorIndex::Found::None);
+    std::size_t reads = 0;
+    for (std::size_t cut = 1;; ++cut) {
+        std::ofstream(index, std::ios::binary | std::ios::trunc) << sound;
+        reads = 0;
+        cli::VendorIndex parts;
+        const bool attached = parts.attach(std::make_unique<ShrinkingReader>(index, cut, reads), problem);
+        EXPECT_EQ(attached, cut > 1) << cut;
+        for (std::size_t i = 0; attached && i < addresses.size(); ++i) {
+            const std::size_t before = reads;
+            const cli::VendorIndex::Answer answer = parts.find(addresses[i]);
+            if (before >= cut || reads >= cut) {
+                EXPECT_EQ(answer.found, cli::VendorIndex::Found::Bad) << "cut " << cut << ", lookup " << i;
+            } else {
+                EXPECT_EQ(answer.found, expected[i].found) << "cut " << cut << ", lookup " << i;
+                EXPECT_EQ(answer.name, expected[i].name) << "cut " << cut << ", lookup " << i;
+            }
+        }
+        // Every read was cut before once.
+        if (reads < cut)
+            break;
+    }
+    // The header, each lookup's slot and name, the sorted tables once, the whole file once.
+    EXPECT_GT(reads, cli::kLookupsInParts + 2);
 }
 
 // Registry files that are no files to read: each is refused at once with a reason, none hangs or
