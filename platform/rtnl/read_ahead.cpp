@@ -191,7 +191,6 @@ void ReadAheadTransport::readRest()
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(std::move(received));
-            ++readAhead_;
         }
         changed_.notify_all();
         if (last)

@@ -45,10 +45,6 @@ public:
     [[nodiscard]] Datagram peek() override;
     [[nodiscard]] Datagram receive(std::span<std::uint8_t> buffer) override;
 
-    // Datagrams the reader has received so far, and whether it is still reading (for tests).
-    [[nodiscard]] std::size_t readAhead() const { return readAhead_; }
-    [[nodiscard]] bool reading() const { return reading_; }
-
 private:
     struct Received {
         Datagram datagram;
@@ -70,7 +66,6 @@ private:
     bool ahead_ = false;      // the rest of this reply comes from the reader
     std::size_t directDatagrams_;
     std::size_t direct_ = 0;  // datagrams of this reply received straight from the socket
-    std::atomic<std::size_t> readAhead_ = 0;
     std::atomic<bool> reading_ = false;
     std::thread reader_;
 };

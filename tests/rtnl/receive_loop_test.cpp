@@ -8,10 +8,16 @@
 #include <linux/rtnetlink.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
 #include <climits>
 #include <cstring>
@@ -95,6 +101,9 @@ public:
         const Step step = pending.front();
         pending.pop_front();
         offered.push_back(buffer.size());
+        // An interrupted call takes nothing.
+        if (std::this_thread::get_id() != owner && step.err != EINTR)
+            ++receivedElsewhere;
         if (step.err != 0) {
             datagram.size = -1;
             datagram.err = step.err;
@@ -116,7 +125,47 @@ public:
     std::vector<std::size_t> offered;  // buffer sizes offered to each receive
     int peeks = 0;
     std::deque<Step> pending;
+    std::thread::id owner = std::this_thread::get_id();
+    std::size_t receivedElsewhere = 0;  // datagrams (or failures) taken by another thread: a reader
 };
+
+// The threads of this process besides the calling one, by their kernel ids.
+std::vector<pid_t> otherThreads()
+{
+    std::vector<pid_t> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = static_cast<pid_t>(std::stol(entry.path().filename().string()));
+        if (tid != static_cast<pid_t>(::syscall(SYS_gettid)))
+            threads.push_back(tid);
+    }
+    return threads;
+}
+
+// Waits up to a deadline for condition; whether it came.
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds within = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Whether the thread is blocked in poll (or ppoll), as the kernel reports its current call.
+bool waitsInPoll(pid_t tid)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long call = -1;
+    if (!(file >> call))
+        return false;
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_ppoll;
+}
 
 class TagSink final : public MessageSink {
 public:
@@ -193,11 +242,9 @@ void checkLoopCase(const LoopCase& c, bool readAhead)
             ReadAheadTransport ahead(transport, readable, 1);
             error = runRequest(ahead, Request::neighbours(AF_INET), sink, buffer, sequence);
             // The reader stops by itself at the reply's last datagram, never asking for more.
-            for (int i = 0; i < 2000 && ahead.reading(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_FALSE(ahead.reading());
-            readByThread = ahead.readAhead();
+            EXPECT_TRUE(eventually([] { return otherThreads().empty(); })) << "the reader is still running";
         }
+        readByThread = transport.receivedElsewhere;
         ::close(readable);
     } else {
         error = runRequest(transport, Request::neighbours(AF_INET), sink, buffer, sequence);
@@ -445,6 +492,49 @@ const GetCase kGetCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scripted, ReceiveLoopGetTest, ::testing::ValuesIn(kGetCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The reader waits in poll on the socket and on its wake-up descriptor; stopping it must not wait
+// for a datagram that may never come. Here the socket never becomes readable.
+TEST(ReadAheadTest, StopsAReaderThatWaitsOnASilentSocket)
+{
+    const int silent = ::eventfd(0, EFD_CLOEXEC);
+    ASSERT_GE(silent, 0);
+    auto transport = std::make_shared<ScriptedTransport>();
+    // The first datagram does not end the reply, so the reader starts for the rest.
+    transport->replies = {steps([](std::uint32_t seq) {
+        return std::vector<Step>{{record(seq, 1)}, {doneMessage(seq, kPort, 0)}};
+    })};
+    auto ahead = std::make_shared<ReadAheadTransport>(*transport, silent, 1);
+    alignas(nlmsghdr) std::uint8_t request[kMaxRequestSize];
+    const auto length = encodeRequest(Request::neighbours(AF_INET), 1, request);
+    ASSERT_TRUE(length.has_value());
+    ASSERT_FALSE(ahead->send({request, *length}).has_value());
+    std::vector<std::uint8_t> buffer(4096);
+    ASSERT_GT(ahead->receive(buffer).size, 0);
+
+    std::vector<pid_t> reader;
+    ASSERT_TRUE(eventually([&] {
+        reader = otherThreads();
+        return reader.size() == 1 && waitsInPoll(reader.front());
+    })) << "the reader never waited in poll";
+
+    // Stopping (here by the next request's send) wakes it through its own descriptor, so it
+    // returns at once; a reader that waited for the socket would hold it forever.
+    auto stopped = std::make_shared<std::promise<bool>>();
+    std::future<bool> done = stopped->get_future();
+    std::thread([ahead, transport, stopped, request, length]() mutable {
+        const bool sent = !ahead->send({request, *length}).has_value();
+        ahead.reset();
+        stopped->set_value(sent);
+    }).detach();
+    ahead.reset();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready) << "the reader did not stop";
+    EXPECT_TRUE(done.get());
+    EXPECT_TRUE(eventually([] { return otherThreads().empty(); }));
+    EXPECT_EQ(transport->receivedElsewhere, 0u) << "the reader received from a socket that was never readable";
+    EXPECT_EQ(transport->peeks, 0) << "the reader peeked at a socket that was never readable";
+    ::close(silent);
+}
 
 TEST(ReceiveLoopTest, RequestTheKernelCannotTakeIsNotSent)
 {
