@@ -76,6 +76,9 @@ int runRouter(const quistral::Options& options)
     cli::snmp::RouterQuery query;
     for (const std::string& router : options.routers)
         query.agents.push_back({router, options.community, cli::snmp::Version::Configured, std::nullopt});
+    for (const std::string& name : options.switches)
+        query.switches.push_back({name, options.community, cli::snmp::Version::Configured, std::nullopt});
+    query.uplinkMacs = options.uplinkMacs;
     query.hosts = options.hosts;
     query.family = options.family;
     query.names = options.names;
@@ -111,7 +114,7 @@ int run(int argc, char** argv)
     const quistral::Options& options = parsed.options;
     if (options.rebuildIndex)
         return rebuildIndex(options);
-    if (!options.routers.empty())
+    if (!options.routers.empty() || !options.switches.empty())
         return runRouter(options);
 
     platform::rtnl::RouteSocket socket;

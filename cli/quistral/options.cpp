@@ -118,6 +118,26 @@ constexpr cli::Option<Options> kOptions[] = {
          o.routers.emplace_back(value);
          return taken();
      }},
+    {{"switch", 0, "AGENT",
+      "for every MAC in the answer, the switch port where AGENT learned it, and its VLAN (repeatable; the edge "
+      "port wins, other switches that see the MAC are its path); alone, the MACs the switches learned",
+      cli::Completion::Host},
+     [](Options& o, std::string_view value) {
+         if (value.empty())
+             return refused("--switch needs an agent (host, host:port, udp6:[addr]:port)");
+         o.switches.emplace_back(value);
+         return taken();
+     }},
+    {{"uplink-macs", 0, "N", "with --switch, a port that holds more than N MACs is an uplink (default 32; 0: none)"},
+     [](Options& o, std::string_view value) {
+         if (value == "0") {
+             o.uplinkMacs = 0;
+             return taken();
+         }
+         if (!parseCount(std::string(value), o.uplinkMacs))
+             return refused("invalid count '" + cli::printable(value) + "': give a whole number");
+         return taken();
+     }},
     {{"community", 0, "NAME", "with --router, the SNMPv2c community (else net-snmp's snmp.conf)"},
      [](Options& o, std::string_view value) {
          o.community = std::string(value);
@@ -144,6 +164,8 @@ constexpr cli::CommandText kText{
     "Usage: quistral-cli [OPTIONS] [HOST...]\n"
     "       quistral-cli [OPTIONS] -s CIDR|INTERFACE\n"
     "       quistral-cli [OPTIONS] -w [--count N]\n"
+    "       quistral-cli [OPTIONS] -R AGENT... [--switch AGENT...] [HOST...]\n"
+    "       quistral-cli [OPTIONS] --switch AGENT... [MAC...]\n"
     "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address)\n"
     "from this machine's neighbour table; without HOST, show the whole table. A HOST\n"
     "that is a MAC address (02:1a:0b:ff:00:7e, 02-1a-0b-ff-00-7e,\n"
@@ -178,13 +200,13 @@ std::optional<std::string> conflict(const Options& options)
         return "--force goes with --scan";
     if (options.probe && (options.watch || scan))
         return std::string("--probe and ") + (options.watch ? "--watch" : "--scan") + " exclude each other";
-    if (!options.routers.empty()) {
+    if (!options.routers.empty() || !options.switches.empty()) {
         for (const auto& [given, name] : {std::pair{options.probe, "--probe"}, std::pair{scan, "--scan"},
                                           std::pair{options.watch, "--watch"}})
             if (given)
-                return std::string(name) + " reads this machine's table: not with --router";
+                return std::string(name) + " reads this machine's table: not with --router or --switch";
     } else if (options.community) {
-        return "--community goes with --router";
+        return "--community goes with --router or --switch";
     }
     return std::nullopt;
 }

@@ -22,6 +22,8 @@ struct Options : cli::CommonOptions {
     std::string scan;          // --scan: a CIDR range or an interface; empty: no scan
     bool force = false;        // --force: scan a range larger than a /16
     std::vector<std::string> routers;      // -R/--router: read these agents' tables instead
+    std::vector<std::string> switches;     // --switch: where these switches learned each MAC
+    std::uint64_t uplinkMacs = 32;         // --uplink-macs: a port with more MACs is an uplink
     std::optional<std::string> community;  // --community: v2c, instead of net-snmp's configuration
     bool timeoutGiven = false;             // -t was given (the agents' deadline is longer by default)
     std::vector<std::string> hosts;

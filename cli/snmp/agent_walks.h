@@ -6,6 +6,7 @@
 #include "cli/snmp/varbind.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,6 +21,7 @@ struct AgentSpec {
     std::optional<std::string> community;  // --community; otherwise net-snmp's configuration
     Version version = Version::Configured;
     std::optional<std::string> context;    // a v3 context
+    std::uint64_t subtrees = 0;            // bit s: walk subtree s; 0: every subtree
 };
 
 struct Timing {

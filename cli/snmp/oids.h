@@ -21,4 +21,13 @@ inline constexpr std::array<std::uint32_t, 10> kIfDescr{1, 3, 6, 1, 2, 1, 2, 2, 
 inline constexpr std::array<std::uint32_t, 11> kIfName{1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 1};
 inline constexpr std::array<std::uint32_t, 11> kIfAlias{1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 18};
 
+// Q-BRIDGE-MIB dot1qTpFdbTable (index fdbId.mac) and dot1qVlanCurrentTable's dot1qVlanFdbId
+// (index timeMark.vlan); BRIDGE-MIB dot1dTpFdbTable (index mac) and dot1dBasePortIfIndex.
+inline constexpr std::array<std::uint32_t, 13> kQFdbPort{1, 3, 6, 1, 2, 1, 17, 7, 1, 2, 2, 1, 2};
+inline constexpr std::array<std::uint32_t, 13> kQFdbStatus{1, 3, 6, 1, 2, 1, 17, 7, 1, 2, 2, 1, 3};
+inline constexpr std::array<std::uint32_t, 13> kVlanFdbId{1, 3, 6, 1, 2, 1, 17, 7, 1, 4, 2, 1, 3};
+inline constexpr std::array<std::uint32_t, 11> kDFdbPort{1, 3, 6, 1, 2, 1, 17, 4, 3, 1, 2};
+inline constexpr std::array<std::uint32_t, 11> kDFdbStatus{1, 3, 6, 1, 2, 1, 17, 4, 3, 1, 3};
+inline constexpr std::array<std::uint32_t, 11> kBasePortIfIndex{1, 3, 6, 1, 2, 1, 17, 1, 4, 1, 2};
+
 }  // namespace cli::snmp::oid

@@ -1,5 +1,7 @@
-// Eight columns walked on every agent at once (the two neighbour tables, the interface names),
-// then each agent's merged entries as rows: all of them, those holding a MAC, or those of HOSTs.
+// The columns of every agent walked at once (a router's two neighbour tables, a switch's
+// forwarding tables, the interface names of both), then rows: the routers' entries (all, those
+// holding a MAC, or those of HOSTs), each with the switch port its MAC was learned on; with
+// switches alone, their learned MACs.
 #include "cli/snmp/router_mode.h"
 
 #include "cli/common/host_input.h"
@@ -10,26 +12,58 @@
 #include "cli/snmp/interface_names.h"
 #include "cli/snmp/router_tables.h"
 #include "cli/snmp/secret_files.h"
+#include "cli/snmp/switch_ports.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 namespace cli::snmp {
 namespace {
 
 using enum NeighbourColumn;
 
-enum Subtree : std::size_t { PhysAddress, PhysType, PhysState, MediaAddress, MediaType, IfName, IfDescr, IfAlias, kSubtreeCount };
+enum Subtree : std::size_t {
+    PhysAddress,
+    PhysType,
+    PhysState,
+    MediaAddress,
+    MediaType,
+    IfName,
+    IfDescr,
+    IfAlias,
+    QFdbPort,
+    QFdbStatus,
+    VlanFdbId,
+    DFdbPort,
+    DFdbStatus,
+    BasePortIfIndex,
+    kSubtreeCount
+};
 
-constexpr std::array<oid::Oid, kSubtreeCount> kSubtrees{oid::kPhysicalAddress, oid::kPhysicalType, oid::kPhysicalState,
-                                                oid::kMediaAddress,    oid::kMediaType,    oid::kIfName,
-                                                oid::kIfDescr,         oid::kIfAlias};
-constexpr std::array<const char*, kSubtreeCount> kTables{"ipNetToPhysicalTable", "ipNetToPhysicalTable",
-                                                 "ipNetToPhysicalTable", "ipNetToMediaTable",
-                                                 "ipNetToMediaTable",    "ifXTable",
-                                                 "ifTable",              "ifXTable"};
+constexpr std::array<oid::Oid, kSubtreeCount> kSubtrees{
+    oid::kPhysicalAddress, oid::kPhysicalType, oid::kPhysicalState, oid::kMediaAddress, oid::kMediaType,
+    oid::kIfName,          oid::kIfDescr,      oid::kIfAlias,       oid::kQFdbPort,     oid::kQFdbStatus,
+    oid::kVlanFdbId,       oid::kDFdbPort,     oid::kDFdbStatus,    oid::kBasePortIfIndex};
+constexpr std::array<const char*, kSubtreeCount> kTables{
+    "ipNetToPhysicalTable", "ipNetToPhysicalTable", "ipNetToPhysicalTable", "ipNetToMediaTable",
+    "ipNetToMediaTable",    "ifXTable",             "ifTable",              "ifXTable",
+    "dot1qTpFdbTable",      "dot1qTpFdbTable",      "dot1qVlanCurrentTable", "dot1dTpFdbTable",
+    "dot1dTpFdbTable",      "dot1dBasePortTable"};
+
+constexpr std::uint64_t bits(std::initializer_list<Subtree> subtrees)
+{
+    std::uint64_t mask = 0;
+    for (Subtree s : subtrees)
+        mask |= std::uint64_t{1} << s;
+    return mask;
+}
+constexpr std::uint64_t kRouterSubtrees
+    = bits({PhysAddress, PhysType, PhysState, MediaAddress, MediaType, IfName, IfDescr, IfAlias});
+constexpr std::uint64_t kSwitchSubtrees
+    = bits({QFdbPort, QFdbStatus, VlanFdbId, DFdbPort, DFdbStatus, BasePortIfIndex, IfName, IfDescr, IfAlias});
 
 constexpr const char* kProgram = "quistral-cli";
 constexpr int kFound = 0;
@@ -42,14 +76,16 @@ struct AgentTable {
     bool read = false;  // one of the neighbour tables was walked to its end
 };
 
-// Each distinct problem of an agent once, with the tables it stopped (all of them: none named).
+// Each distinct problem of an agent once, with the tables it stopped (all it was asked: none named).
 void tellProblems(const AgentSpec& agent, const AgentWalk& walk)
 {
     for (const std::string& warning : walk.warnings)
         writeMessage(kProgram, agent.peer, "warning: " + warning);
     std::map<std::string, std::vector<const char*>> problems;
     std::size_t failed = 0;
+    std::size_t asked = 0;
     for (std::size_t s = 0; s < walk.subtrees.size(); ++s) {
+        asked += agent.subtrees >> s & 1;
         if (!walk.subtrees[s].failed)
             continue;
         ++failed;
@@ -59,43 +95,64 @@ void tellProblems(const AgentSpec& agent, const AgentWalk& walk)
     }
     for (const auto& [problem, tables] : problems) {
         std::string where;
-        if (failed != walk.subtrees.size() || problems.size() != 1)
+        if (failed != asked || problems.size() != 1)
             for (const char* table : tables)
                 where += (where.empty() ? "" : ", ") + std::string(table);
         writeMessage(kProgram, agent.peer, where.empty() ? problem : where + ": " + problem);
     }
 }
 
-AgentTable tableOf(const AgentSpec& agent, const AgentWalk& walk)
+const Column& column(const AgentWalk& walk, Subtree s)
 {
-    tellProblems(agent, walk);
-    const auto column = [&](Subtree s) -> const Column& { return walk.subtrees[s].values; };
+    return walk.subtrees[s].values;
+}
+
+AgentTable routerTable(const AgentSpec& agent, const AgentWalk& walk)
+{
     AgentTable table;
     table.read = !walk.subtrees[PhysAddress].failed || !walk.subtrees[MediaAddress].failed;
-    table.entries = mergeEntries(physicalEntries(column(PhysAddress), column(PhysType), column(PhysState)),
-                                 mediaEntries(column(MediaAddress), column(MediaType)));
-    table.names = interfaceNames(column(IfName), column(IfDescr), column(IfAlias));
-    if (table.read && table.entries.empty() && column(PhysAddress).empty() && column(MediaAddress).empty())
+    table.entries = mergeEntries(
+        physicalEntries(column(walk, PhysAddress), column(walk, PhysType), column(walk, PhysState)),
+        mediaEntries(column(walk, MediaAddress), column(walk, MediaType)));
+    table.names = interfaceNames(column(walk, IfName), column(walk, IfDescr), column(walk, IfAlias));
+    if (table.read && column(walk, PhysAddress).empty() && column(walk, MediaAddress).empty())
         writeMessage(kProgram, agent.peer, "no neighbour entries (neither ipNetToPhysicalTable nor ipNetToMediaTable has a row)");
     return table;
 }
 
-bool holds(const RouterEntry& entry, const MacInput& mac)
+// A switch's learned entries; read: one of the forwarding tables was walked to its end.
+SwitchTable switchTable(const AgentSpec& agent, const AgentWalk& walk, bool& read)
+{
+    read = !walk.subtrees[QFdbPort].failed || !walk.subtrees[DFdbPort].failed;
+    SwitchTable table;
+    table.entries = fdbEntries({column(walk, QFdbPort), column(walk, QFdbStatus), column(walk, VlanFdbId),
+                                column(walk, DFdbPort), column(walk, DFdbStatus), column(walk, BasePortIfIndex)});
+    table.names = interfaceNames(column(walk, IfName), column(walk, IfDescr), column(walk, IfAlias));
+    if (read && column(walk, QFdbPort).empty() && column(walk, DFdbPort).empty())
+        writeMessage(kProgram, agent.peer, "no forwarding entries (neither dot1qTpFdbTable nor dot1dTpFdbTable has a row)");
+    return table;
+}
+
+bool holds(const platform::rtnl::MacAddress& held, const MacInput& mac)
 {
     if (!mac.isPrefix())
-        return entry.mac == mac.address;
-    return entry.mac.size() == 6 && std::equal(mac.address.bytes().begin(), mac.address.bytes().end(),
-                                               entry.mac.bytes().begin());
+        return held == mac.address;
+    return held.size() == 6 && std::equal(mac.address.bytes().begin(), mac.address.bytes().end(), held.bytes().begin());
 }
 
 class Writer {
 public:
-    Writer(Format format, VendorRegistry* vendors, OutputBuffer& out)
-        : renderer_(makeRenderer(format, agentSchema(), out)), vendors_(vendors)
+    Writer(Format format, VendorRegistry* vendors, const std::vector<AgentSpec>& switches,
+           const std::vector<SwitchTable>& switchTables, const MacLocations& locations, OutputBuffer& out)
+        : renderer_(makeRenderer(format, agentSchema(), out)),
+          vendors_(vendors),
+          switches_(switches),
+          switchTables_(switchTables),
+          locations_(locations)
     {
     }
 
-    // One entry of agent's table; query and name are the HOST and its reverse name, or null.
+    // One entry of a router's table; query and name are the HOST and its reverse name, or null.
     void entry(const AgentSpec& agent, const AgentTable& table, const RouterEntry& entry, const std::string* query,
                const std::optional<std::string>* name)
     {
@@ -103,13 +160,11 @@ public:
         NeighbourRow& row = row_.neighbour();
         row_.setAgent(agent.peer);
         hostColumns(query, name);
-        const bool hasMac = !entry.mac.empty();
-        const VendorRegistry::NameView vendor = vendors_ != nullptr && hasMac
-                                                    ? vendors_->lookupName(entry.mac)
-                                                    : VendorRegistry::NameView{VendorStatus::NotApplicable, {}};
         row.setAddress(entry.key.address);
-        if (hasMac)
-            row.setLinkAddress(entry.mac, vendor);
+        if (!entry.mac.empty()) {
+            row.setLinkAddress(entry.mac, vendor(entry.mac));
+            switchColumns(entry.mac);
+        }
         const auto found = table.names.find(entry.key.ifindex);
         if (found != table.names.end() && !found->second.name.empty()) {
             row.setDev(found->second.name, entry.key.ifindex);
@@ -126,7 +181,17 @@ public:
         renderer_->writeAligned(row_.row());
     }
 
-    // A HOST's address that no agent's table holds.
+    // A MAC that the switches learned, without a router's entry.
+    void learned(const platform::rtnl::MacAddress& mac, const std::string* query)
+    {
+        row_.clear();
+        hostColumns(query, nullptr);
+        row_.neighbour().setLinkAddress(mac, vendor(mac));
+        switchColumns(mac);
+        renderer_->writeAligned(row_.row());
+    }
+
+    // A HOST that no agent's table holds.
     void missing(const std::string& query, const std::optional<std::string>& name,
                  const platform::rtnl::IpAddress* address, const std::string& error)
     {
@@ -143,6 +208,26 @@ public:
     void finish() { renderer_->finish(); }
 
 private:
+    VendorRegistry::NameView vendor(const platform::rtnl::MacAddress& mac)
+    {
+        return vendors_ != nullptr ? vendors_->lookupName(mac)
+                                   : VendorRegistry::NameView{VendorStatus::NotApplicable, {}};
+    }
+
+    void switchColumns(const platform::rtnl::MacAddress& mac)
+    {
+        const auto found = locations_.find(macKey(mac));
+        if (found == locations_.end())
+            return;
+        const MacLocation& location = found->second;
+        port_ = portName(switchTables_[location.edge.table], location.edge.entry);
+        path_.clear();
+        for (const Sighting& hop : location.path)
+            path_ += (path_.empty() ? "" : ", ") + switches_[hop.table].peer + " "
+                     + portName(switchTables_[hop.table], hop.entry);
+        row_.setSwitchPort(switches_[location.edge.table].peer, port_, location.edge.entry.vlan, path_);
+    }
+
     void hostColumns(const std::string* query, const std::optional<std::string>* name)
     {
         if (query == nullptr)
@@ -161,8 +246,13 @@ private:
 
     std::unique_ptr<RowRenderer> renderer_;
     VendorRegistry* vendors_;
+    const std::vector<AgentSpec>& switches_;
+    const std::vector<SwitchTable>& switchTables_;
+    const MacLocations& locations_;
     AgentRow row_;
     std::string dev_;
+    std::string port_;
+    std::string path_;
 };
 
 bool ofFamily(const RouterEntry& entry, int family)
@@ -170,37 +260,63 @@ bool ofFamily(const RouterEntry& entry, int family)
     return family == 0 || entry.key.address.family == family;
 }
 
-}  // namespace
-
-int runRouterMode(const RouterQuery& query, VendorRegistry* vendors, OutputBuffer& out)
+// Whether a walk can start: the module loads and no configuration file gives a secret away.
+bool ready()
 {
     std::string unloaded;
     const std::optional<std::vector<std::string>> folders = configurationFolders(unloaded);
     if (!folders) {
         writeMessage(kProgram, unloaded);
-        return kFailure;
+        return false;
     }
     if (std::optional<std::string> exposed = exposedSecret(*folders, kProgram)) {
         writeMessage(kProgram, *exposed);
-        return kFailure;
+        return false;
     }
-    Walks walks = walkAgents(query.agents, kSubtrees, query.timing);
+    return true;
+}
+
+}  // namespace
+
+int runRouterMode(const RouterQuery& query, VendorRegistry* vendors, OutputBuffer& out)
+{
+    if (!ready())
+        return kFailure;
+    std::vector<AgentSpec> agents;
+    for (AgentSpec agent : query.agents) {
+        agent.subtrees = kRouterSubtrees;
+        agents.push_back(std::move(agent));
+    }
+    for (AgentSpec agent : query.switches) {
+        agent.subtrees = kSwitchSubtrees;
+        agents.push_back(std::move(agent));
+    }
+    Walks walks = walkAgents(agents, kSubtrees, query.timing);
     if (!walks.problem.empty()) {
         writeMessage(kProgram, walks.problem);
         return kFailure;
     }
+    const std::size_t routers = query.agents.size();
     std::vector<AgentTable> tables;
-    tables.reserve(query.agents.size());
+    std::vector<SwitchTable> switchTables;
     bool anyRead = false;
-    for (std::size_t a = 0; a < query.agents.size(); ++a) {
-        tables.push_back(tableOf(query.agents[a], walks.agents[a]));
-        anyRead = anyRead || tables.back().read;
+    for (std::size_t a = 0; a < agents.size(); ++a) {
+        tellProblems(agents[a], walks.agents[a]);
+        if (a < routers) {
+            tables.push_back(routerTable(agents[a], walks.agents[a]));
+            anyRead = anyRead || tables.back().read;
+        } else {
+            bool read = false;
+            switchTables.push_back(switchTable(agents[a], walks.agents[a], read));
+            anyRead = anyRead || read;
+        }
         walks.agents[a] = {};
     }
+    const MacLocations locations = locateMacs(switchTables, query.uplinkMacs);
 
-    Writer writer(query.format, vendors, out);
+    Writer writer(query.format, vendors, query.switches, switchTables, locations, out);
     int status = kFound;
-    // Writes the entries wanted; whether any was, and whether one of them holds a MAC.
+    // Writes the router entries wanted; whether any was, and whether one of them holds a MAC.
     const auto each = [&](const auto& wanted, const std::string* host, const std::optional<std::string>* name) {
         std::pair<bool, bool> any{false, false};
         for (std::size_t a = 0; a < tables.size(); ++a)
@@ -212,16 +328,41 @@ int runRouterMode(const RouterQuery& query, VendorRegistry* vendors, OutputBuffe
                 }
         return any;
     };
+    // With switches alone: the MACs they learned that are wanted, once each, in the order found.
+    const auto learned = [&](const auto& wanted, const std::string* host) {
+        bool any = false;
+        std::unordered_set<std::string> done;
+        for (const SwitchTable& table : switchTables)
+            for (const FdbEntry& entry : table.entries)
+                if (wanted(entry.mac) && done.insert(macKey(entry.mac)).second) {
+                    writer.learned(entry.mac, host);
+                    any = true;
+                }
+        return any;
+    };
     if (query.hosts.empty()) {
-        each([](const RouterEntry&) { return true; }, nullptr, nullptr);
+        if (routers != 0)
+            each([](const RouterEntry&) { return true; }, nullptr, nullptr);
+        else
+            learned([](const platform::rtnl::MacAddress&) { return true; }, nullptr);
     }
     for (const std::string& host : query.hosts) {
         const std::optional<std::string> none;
         if (const std::optional<MacInput> mac = parseMacInput(host)) {
-            if (!each([&](const RouterEntry& entry) { return holds(entry, *mac); }, &host, nullptr).first) {
-                writer.missing(host, none, nullptr, "no agent's table holds this MAC address");
+            const bool found = routers != 0
+                                   ? each([&](const RouterEntry& entry) { return holds(entry.mac, *mac); }, &host, nullptr).first
+                                   : learned([&](const platform::rtnl::MacAddress& held) { return holds(held, *mac); }, &host);
+            if (!found) {
+                writer.missing(host, none, nullptr,
+                               routers != 0 ? "no agent's table holds this MAC address"
+                                            : "no switch has learned this MAC address");
                 status = std::max(status, kMissing);
             }
+            continue;
+        }
+        if (routers == 0) {
+            writeMessage(kProgram, host, "a host name or address needs --router, whose table gives its MAC");
+            status = std::max(status, kMissing);
             continue;
         }
         if (std::optional<std::string> problem = hostInputProblem(host)) {

@@ -1,5 +1,6 @@
-// -R/--router: the neighbour tables of named agents instead of this machine's: the whole table,
-// a MAC or an OUI given as HOST, or the entries of HOSTs.
+// -R/--router and --switch: the neighbour tables of named agents instead of this machine's (the
+// whole table, a MAC or an OUI given as HOST, or the entries of HOSTs), and the switch port where
+// each MAC was learned.
 #pragma once
 
 #include "cli/common/output_buffer.h"
@@ -13,7 +14,9 @@
 namespace cli::snmp {
 
 struct RouterQuery {
-    std::vector<AgentSpec> agents;
+    std::vector<AgentSpec> agents;    // routers
+    std::vector<AgentSpec> switches;
+    std::size_t uplinkMacs = 32;      // a switch port with more MACs than this is an uplink; 0: none
     std::vector<std::string> hosts;  // none: every entry
     int family = 0;                  // AF_UNSPEC, AF_INET or AF_INET6
     bool names = true;               // reverse names of the HOSTs' addresses

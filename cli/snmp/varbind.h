@@ -20,5 +20,6 @@ using Column = std::vector<Varbind>;
 
 inline constexpr std::uint8_t kInteger = 0x02;
 inline constexpr std::uint8_t kOctets = 0x04;
+inline constexpr std::uint8_t kGauge = 0x42;  // Gauge32 and Unsigned32
 
 }  // namespace cli::snmp

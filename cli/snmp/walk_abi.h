@@ -19,6 +19,7 @@ struct QnSnmpAgent {
     const char* community;  // v1 and v2c; null: net-snmp's configuration (defCommunity)
     int version;            // a QnSnmpVersion
     const char* context;    // v3 context name; null: none
+    uint64_t subtrees;      // bit s set: this agent walks subtree s; 0: every subtree
 };
 
 struct QnSnmpSubtree {

@@ -30,9 +30,12 @@ def recording(values):
 class Simulator:
     """snmpsimd serving {community: [(oid, tag, value), ...]} in a namespace of its own."""
 
-    def __init__(self, stack, tag, recordings):
-        self.ns = Namespace(stack, tag)
+    def __init__(self, stack, tag, recordings, port=PORT, ns=None):
+        """ns: the namespace of another simulator, to serve there on another port."""
+        self.ns = ns or Namespace(stack, tag)
+        self.port = port
         self.dir = temp_dir(stack)
+        self.agent = f"127.0.0.1:{port}"
         os.chmod(self.dir, 0o755)
         data = os.path.join(self.dir, "data")
         cache = os.path.join(self.dir, "cache")
@@ -48,14 +51,14 @@ class Simulator:
         self.log = os.path.join(self.dir, "snmpsimd.log")
         self.process = subprocess.Popen(
             ["ip", "netns", "exec", self.ns.name, "snmpsimd", "--v2c-arch", f"--data-dir={data}",
-             f"--cache-dir={cache}", f"--agent-udpv4-endpoint=127.0.0.1:{PORT}", "--process-user=nobody",
+             f"--cache-dir={cache}", f"--agent-udpv4-endpoint=127.0.0.1:{port}", "--process-user=nobody",
              "--process-group=nogroup", f"--logging-method=file:{self.log}"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         stack.callback(self.stop)
         community = next(iter(recordings))
         for _ in range(200):
             p = subprocess.run(["ip", "netns", "exec", self.ns.name, "snmpget", "-v2c", "-c", community, "-m", "",
-                                "-t", "0.2", "-r", "0", f"127.0.0.1:{PORT}", "1.3.6.1.2.1.1.3.0"],
+                                "-t", "0.2", "-r", "0", f"127.0.0.1:{port}", "1.3.6.1.2.1.1.3.0"],
                                capture_output=True, text=True, env=dict(os.environ, MIBDIRS=""))
             if "Timeout" not in p.stdout + p.stderr and p.returncode == 0:
                 return
@@ -130,3 +133,34 @@ def interface(ifindex, descr=None, name=None, alias=None):
     if alias is not None:
         values.append((f"1.3.6.1.2.1.31.1.1.1.18.{ifindex}", "4", alias))
     return values
+
+
+def mac_index(mac):
+    return [str(int(b, 16)) for b in mac.split(":")]
+
+
+def q_fdb(fdb, mac, port, status=3):
+    """A dot1qTpFdbTable entry: its port, and its status unless None."""
+    index = ".".join([str(fdb), *mac_index(mac)])
+    values = [(f"1.3.6.1.2.1.17.7.1.2.2.1.2.{index}", "2", str(port))]
+    if status is not None:
+        values.append((f"1.3.6.1.2.1.17.7.1.2.2.1.3.{index}", "2", str(status)))
+    return values
+
+
+def vlan_fdb(vlan, fdb):
+    """dot1qVlanFdbId: the FDB that VLAN learns into (time mark 0)."""
+    return [(f"1.3.6.1.2.1.17.7.1.4.2.1.3.0.{vlan}", "66", str(fdb))]
+
+
+def d_fdb(mac, port, status=3):
+    index = ".".join(mac_index(mac))
+    values = [(f"1.3.6.1.2.1.17.4.3.1.1.{index}", "4x", mac.replace(":", "")),
+              (f"1.3.6.1.2.1.17.4.3.1.2.{index}", "2", str(port))]
+    if status is not None:
+        values.append((f"1.3.6.1.2.1.17.4.3.1.3.{index}", "2", str(status)))
+    return values
+
+
+def base_port(port, ifindex):
+    return [(f"1.3.6.1.2.1.17.1.4.1.2.{port}", "2", str(ifindex))]

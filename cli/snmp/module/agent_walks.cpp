@@ -94,6 +94,9 @@ private:
             walk.root.assign(subtree.oid, subtree.oid + subtree.length);
             walk.last = walk.root;
             walk.repetitions = std::max<long>(1, request_.repetitions);
+            // A subtree the agent is not asked for ends before it starts, without a word.
+            const std::uint64_t wanted = request_.agents[index].subtrees;
+            walk.done = wanted != 0 && (s >= 64 || (wanted >> s & 1) == 0);
         }
         netsnmp_session settings;
         std::string problem = prepareSession(request_.agents[index], request_.tryMs, request_.retries, settings);
@@ -113,7 +116,8 @@ private:
         releaseSession(settings);
         if (!problem.empty())
             for (Walk& walk : agent.walks)
-                fail(walk, problem);
+                if (!walk.done)
+                    fail(walk, problem);
     }
 
     [[nodiscard]] std::size_t pending() const

@@ -1,0 +1,94 @@
+"""quistral-cli --switch against recorded switches: the port and VLAN where each MAC was learned,
+from Q-BRIDGE (its FDB ids not the VLAN ids) or BRIDGE-MIB alone, learned entries only, a table
+without its status column, the edge port answered and the uplink given as the path, an agent
+without BRIDGE-MIB told while the others print; with -R, for the hosts of a router's table."""
+
+import json
+
+from cli_harness import check, check_equal, main
+from snmp_sim import (PORT, Simulator, base_port, d_fdb, interface, media, q_fdb, require_snmpsim, system,
+                      vlan_fdb)
+
+PRINTER, PHONE, PC, OTHER = "00:00:5e:00:53:28", "00:00:5e:00:53:29", "00:00:5e:00:53:2a", "00:00:5e:00:53:30"
+CORE_MAC, ACCESS_MAC = "00:00:5e:00:53:f0", "00:00:5e:00:53:f1"
+
+ROUTER = system() + media(2, "192.0.2.40", PRINTER) + media(2, "192.0.2.41", PHONE) + media(2, "192.0.2.42", PC) \
+    + media(2, "192.0.2.99", "00:00:5e:00:53:63") + interface(2, name="vlan20")
+# The core: BRIDGE-MIB alone; its port 24 faces the access switch and holds every MAC behind it.
+CORE = system() + base_port(24, 24) + interface(24, descr="ethernet24") + d_fdb(CORE_MAC, 1, status=4) \
+    + [v for i in range(40) for v in d_fdb(f"00:00:5e:00:54:{i:02x}", 24)] \
+    + d_fdb(PRINTER, 24) + d_fdb(PHONE, 24) + d_fdb(PC, 24)
+# The access switch: Q-BRIDGE, VLAN 20 learning into FDB 5; the printer alone on Gi0/3, a phone
+# and the computer behind it on Gi0/5; its own MAC is no learned entry.
+ACCESS = system() + vlan_fdb(20, 5) + vlan_fdb(1, 1) + base_port(3, 10003) + base_port(5, 10005) \
+    + interface(10003, name="Gi0/3", alias="printer room") + interface(10005, name="Gi0/5") \
+    + q_fdb(5, PRINTER, 3) + q_fdb(5, PHONE, 5) + q_fdb(5, PC, 5) + q_fdb(1, ACCESS_MAC, 1, status=4)
+# Q-BRIDGE without its status column and without a VLAN map.
+NO_STATUS = system() + q_fdb(9, OTHER, 7, status=None)
+# No BRIDGE-MIB at all.
+PLAIN = system() + interface(1, name="lo")
+
+
+def body(stack, args):
+    require_snmpsim()
+    router = Simulator(stack, "switches", {"public": ROUTER})
+    ns = router.ns
+    core = Simulator(stack, None, {"public": CORE}, port=PORT + 1, ns=ns)
+    access = Simulator(stack, None, {"public": ACCESS}, port=PORT + 2, ns=ns)
+    no_status = Simulator(stack, None, {"public": NO_STATUS}, port=PORT + 3, ns=ns)
+    plain = Simulator(stack, None, {"public": PLAIN}, port=PORT + 4, ns=ns)
+    q = args.quistral
+    switches = ["--switch", core.agent, "--switch", access.agent]
+
+    def rows(*extra, status=0):
+        p = router.run(q, "-j", "--community", "public", *extra)
+        check_equal(p.returncode, status, f"exit status of {' '.join(extra)} ({p.stderr.strip()})")
+        return json.loads(p.stdout or "[]"), p
+
+    def where(row):
+        return (row.get("lladdr"), row.get("switch"), row.get("port"), row.get("vlan"), row.get("path"))
+
+    # A host of the router's table: the edge port, its VLAN through the FDB map, the core as the path.
+    found, _ = rows("-R", router.agent, *switches, "192.0.2.40")
+    check_equal([(r["dst"], *where(r)) for r in found],
+                [("192.0.2.40", PRINTER, access.agent, "Gi0/3", 20, f"{core.agent} ethernet24")], "the printer")
+    check_equal(found[0]["agent"], router.agent, "the router that answered")
+    # Two MACs behind one port are still at that port, not at the uplink.
+    found, _ = rows("-R", router.agent, *switches, "192.0.2.41", "192.0.2.42")
+    check_equal([where(r)[:4] for r in found], [(PHONE, access.agent, "Gi0/5", 20), (PC, access.agent, "Gi0/5", 20)],
+                "the phone and the computer")
+    # A host no switch has learned keeps its router row, without a port.
+    found, _ = rows("-R", router.agent, *switches, "192.0.2.99")
+    check_equal(where(found[0]), ("00:00:5e:00:53:63", None, None, None, None), "a MAC no switch learned")
+
+    # A MAC as HOST with --switch alone gives its port.
+    found, _ = rows(*switches, PHONE)
+    check_equal([where(r)[:4] for r in found], [(PHONE, access.agent, "Gi0/5", 20)], "a MAC with --switch alone")
+    found, p = rows(*switches, "00:00:5e:00:53:77", status=1)
+    check("error" in found[0], f"a MAC no switch learned: {found}")
+    p = router.run(q, "--community", "public", *switches, "192.0.2.40")
+    check_equal(p.returncode, 1, "a host address without --router")
+    check("--router" in p.stderr, f"it says what is missing: {p.stderr!r}")
+
+    # Every learned MAC once: not the switches' own, the one without a status column too; the
+    # agent without BRIDGE-MIB is told while the others print.
+    found, p = rows(*switches, "--switch", no_status.agent, "--switch", plain.agent)
+    macs = [r["lladdr"] for r in found]
+    check_equal(len(macs), len(set(macs)), "each MAC once")
+    check(PRINTER in macs and OTHER in macs, f"learned MACs, with and without a status column: {macs}")
+    check(CORE_MAC not in macs and ACCESS_MAC not in macs, f"no switch's own MAC: {macs}")
+    check_equal([where(r)[:4] for r in found if r["lladdr"] == OTHER], [(OTHER, no_status.agent, "port 7", None)],
+                "a table without status and VLAN map")
+    check(f"{plain.agent}: no forwarding entries" in p.stderr, f"the agent without BRIDGE-MIB: {p.stderr!r}")
+    # With --uplink-macs 0 no port is an uplink by its count; the fewest MACs on a port still wins.
+    found, _ = rows("--uplink-macs", "0", *switches, PRINTER)
+    check_equal(where(found[0])[:3], (PRINTER, access.agent, "Gi0/3"), "the edge without a threshold")
+
+    # Text: the switch, port and VLAN after the interface.
+    p = router.run(q, "--community", "public", "-R", router.agent, *switches, "192.0.2.40")
+    check_equal(p.stdout.split(), [router.agent, "-", "192.0.2.40", PRINTER, "vlan20", access.agent, "Gi0/3", "20"],
+                "text of the printer")
+
+
+if __name__ == "__main__":
+    main(body)
