@@ -11,6 +11,7 @@ is purged."""
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -166,10 +167,12 @@ def body(args):
                 os.unlink(cache)
                 os.rename(cache + ".ro", cache)
             status, said = sandbox.dpkg(*action, wrap=wrap)
-            if status != 0 or "quistral-nembrin-cli: " not in said:
+            if status != 0 or not re.search(r"^quistral-nembrin-cli: (cannot make|cannot remove|no vendor index)", said,
+                                            re.MULTILINE):
                 failures.append(f"dpkg {action[0]} with the cache {label}: status {status}: {said.strip()}")
             else:
-                h.log(f"ok: dpkg {action[0]} goes on with the cache {label}, and says so")
+                h.log(f"ok: dpkg {action[0]} goes on with the cache {label}, and says so: "
+                      + re.findall(r"^quistral-nembrin-cli: .*$", said, re.MULTILINE)[0])
         h.check(os.path.isdir(cache), f"{cache} after the read-only runs")
     return run
 
