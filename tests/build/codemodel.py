@@ -13,9 +13,6 @@ import os
 import sys
 
 GUI, CLI = "quistral-nembrin", "quistral-nembrin-cli"
-# Folders that another package's program reads, where they are whatever the prefix: update-ieee-data
-# runs the hooks in this one after it fetched the registry.
-SYSTEM_FOLDERS = {"/var/lib/ieee-data/update.d"}
 
 
 def codemodel(build):
@@ -46,7 +43,7 @@ def layout(build, multiarch):
         what = f"{source}: {rule['type']} rule" + (f" of {target}" if target else "")
         if rule.get("component") not in (GUI, CLI):
             failures.append(f"{what} installs into component {rule.get('component')!r}, which no package takes")
-        if os.path.isabs(rule.get("destination", "")) and rule["destination"] not in SYSTEM_FOLDERS:
+        if os.path.isabs(rule.get("destination", "")):
             failures.append(f"{what} installs to the absolute {rule['destination']}")
         if target:
             seen[target] = (rule.get("component"), rule.get("destination"))
