@@ -159,8 +159,19 @@ def test_overflow(ours, peers, binary, unprivileged):
     scan = subprocess.Popen(prefix + [binary, "--no-vendor", "-n", "-j", "-s", "10.70.0.0/24", "-t", "5"],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
-        # Every datagram is out by now; the late address is still being asked for.
-        time.sleep(0.6)
+        # Wait until every datagram is out: each address of the range but ours has an entry in the
+        # table, the late one still being asked for.
+        wanted = {f"10.70.0.{n}" for n in range(2, 255)}
+        deadline = time.monotonic() + 4
+        while True:
+            asked = {n["dst"] for n in ours.ip_json("neigh show nud all dev sa0")}
+            if wanted <= asked:
+                break
+            if time.monotonic() > deadline or scan.poll() is not None:
+                raise Failure(f"the scan asked for only {len(wanted & asked)} of {len(wanted)} addresses")
+            time.sleep(0.05)
+        late_entry = [n for n in ours.ip_json("neigh show nud all dev sa0") if n["dst"] == late]
+        check(late_entry and "lladdr" not in late_entry[0], "the late address is still being asked for")
         drops = netlink_drops(ours)
         scan.send_signal(signal.SIGSTOP)
         ours.batch([f"neigh replace 10.{100 + n // 250}.{n % 250}.1 lladdr 02:00:00:02:{n // 256:02x}:{n % 256:02x} "

@@ -37,6 +37,25 @@ def pixels_apart(a, b):
     return int(float(p.stderr.split()[0]))
 
 
+def changed_picture(q, work, name, than):
+    """The note's picture when more than 50 of its pixels differ from than's, else None."""
+    now = note_picture(q, work, name)
+    return now if pixels_apart(than, now) > 50 else None
+
+
+def stable_picture(q, work, name):
+    """The note's picture once two in a row are alike: the dialog's first drawing is done."""
+    shots = iter(range(1000))
+    last = [note_picture(q, work, f"{name}-{next(shots)}")]
+
+    def settled():
+        now = note_picture(q, work, f"{name}-{next(shots)}")
+        alike = pixels_apart(last[0], now) == 0
+        last[0] = now
+        return now if alike else None
+    return h.wait_until(settled, 5, "the dialog's first drawing")
+
+
 def body(args):
     def run(stack, failures):
         h.require_root(["ip", "xdotool", "xwininfo", "xdpyinfo", "import", "convert", "compare"])
@@ -53,12 +72,14 @@ def body(args):
             f.write(f"nameserver {SILENT_SERVER}\noptions timeout:{TIMEOUT} attempts:1\n")
 
         q = Quistral(stack, display, lan, paths["quistral"], work, a11y)
-        time.sleep(0.3)
-        before = note_picture(q, work, "before")
+        before = stable_picture(q, work, "before")
         q.find_by_name("silent.example")
         started = time.monotonic()
-        time.sleep(1.0)
-        during = note_picture(q, work, "during")
+        # The note's new text reaches the screen while the lookup still hangs.
+        shots = iter(range(1000))
+        during = h.wait_until(
+            lambda: changed_picture(q, work, f"during-{next(shots)}", before),
+            TIMEOUT - 1, "the note to change during the lookup")
         shot_at = time.monotonic() - started
         h.check(not display.windows(q.program.pid, "quistral"),
                 f"the lookup ended within {shot_at:.1f}s, before the note could be looked at")
@@ -66,8 +87,9 @@ def body(args):
         blocked = time.monotonic() - started
         h.log(f"the lookup blocked about {blocked:.1f}s; the note was looked at after {shot_at:.1f}s")
         q.close_box(box)
-        time.sleep(0.3)
-        after = note_picture(q, work, "after")
+        after = h.wait_until(
+            lambda: changed_picture(q, work, f"after-{next(shots)}", during),
+            5, "the note to show the failure text")
 
         changed = pixels_apart(before, during)
         h.check(changed > 50, f"during the lookup the note shows what it showed before ({changed} pixels differ)")

@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 build_bin, project_version = sys.argv[1], sys.argv[2]
@@ -134,21 +135,37 @@ for program, name in PROGRAMS.items():
     for case in cases:
         check_case(program, name, *case)
 
-    # A platform chosen by name starts the program even without a display: it keeps running.
+    # A platform chosen by name starts the program even without a display: it draws its dialog
+    # (as Qt's painting log tells) and keeps running.
     path = os.path.join(build_bin, program)
-    proc = subprocess.Popen([path], env=environment({"QT_QPA_PLATFORM": "offscreen"}),
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    proc = subprocess.Popen([path], env=environment({"QT_QPA_PLATFORM": "offscreen",
+                                                     "QT_LOGGING_RULES": "qt.widgets.painting=true"}),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    drawn = threading.Event()
+
+    def watch(stream):
+        for line in stream:
+            if "Drawing" in line and "DialogWidget" in line:
+                drawn.set()
+
+    reader = threading.Thread(target=watch, args=(proc.stderr,), daemon=True)
+    reader.start()
     try:
-        time.sleep(1.5)
-        expect(f"{program} offscreen", proc.poll() is None,
-               f"ended with {proc.returncode} instead of showing its dialog")
+        deadline = time.monotonic() + 15
+        while not drawn.wait(0.05) and proc.poll() is None and time.monotonic() < deadline:
+            pass
+        shown = drawn.is_set()
+        expect(f"{program} offscreen", shown and proc.poll() is None,
+               f"ended with {proc.returncode} instead of showing its dialog" if proc.poll() is not None
+               else "did not draw its dialog within 15 s")
     finally:
         proc.terminate()
         try:
-            proc.communicate(timeout=10)
+            proc.wait(timeout=10)
         except subprocess.TimeoutExpired:
             proc.kill()
-            proc.communicate()
+            proc.wait()
+        reader.join(timeout=10)
 
 shutil.rmtree(runtime_dir, ignore_errors=True)
 for f in failures:

@@ -53,7 +53,9 @@ module="$prefix/$libdir/$project/iphlpapi.so"
 # The programs' pages name the module of this install, not of the prefix the build was configured with.
 for program in quistral nembrin; do
   page="$prefix/$datadir/man/man1/$program.1.gz"
-  [ -f "$page" ] && { gzip -dc "$page" | sed 's/\\&//g' | grep -qF "$module"; } || fail "$program.1 does not name $module"
+  if ! { [ -f "$page" ] && gzip -dc "$page" | sed 's/\\&//g' | grep -qF "$module"; }; then
+    fail "$program.1 does not name $module"
+  fi
 done
 
 # Only the programs' own files: no headers or static libraries of the seams.

@@ -49,6 +49,8 @@ run remote_lookup_dlg "$bin/$(basename "$remote_lookup_dlg")"
 run about_dlg "$bin/$(basename "$about_dlg")"
 run adapter_list_dlg "$bin/$(basename "$adapter_list_dlg")"
 # The resolver test (root only) once named a file after its process: plant it, then become that process.
+# The script's variables are the inner shell's.
+# shellcheck disable=SC2016
 run resolver_netns sh -c 'target=$1/targets/huge; echo untouched >"$target"; ln -s "$target" "$2/qn-resolver-huge-$$"; exec "$3"' \
   sh "$work" "$shared" "$resolver_netns"
 planted+=("$shared/$(cd "$shared" && ls -d qn-resolver-huge-* 2>/dev/null || echo none)")
