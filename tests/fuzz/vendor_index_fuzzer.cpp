@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QN_FUZZ_CHECK(answer.name == *expected);
     }
 
-    // Damaged copies: the reader may refuse or answer Bad, never read outside the bytes.
+    // Damaged copies: the reader may refuse or answer Bad, never read outside the bytes (its own
+    // copy of them is of their size, so that the sanitizer sees any read past it).
     std::string_view damage = input.damage;
     if (damage.size() < 3)
         return 0;
@@ -124,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint64_t address : probes) {
         const cli::VendorIndex::Answer answer = hostile.find(address);
         if (answer.found == cli::VendorIndex::Found::Name) {
-            const auto* text = reinterpret_cast<const std::uint8_t*>(answer.name.data());
-            QN_FUZZ_CHECK(text >= exact.data() && text + answer.name.size() <= exact.data() + exact.size());
+            // A name that stands in the names, after at least one name's length.
+            const std::string_view text(reinterpret_cast<const char*>(exact.data()), exact.size());
+            QN_FUZZ_CHECK(text.find(answer.name, text.size() - hostile.header().nameBytes + 2) != std::string_view::npos);
         }
     }
     return 0;
