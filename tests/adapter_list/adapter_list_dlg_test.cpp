@@ -83,6 +83,7 @@ private slots:
     void linesDoNothing();
     void verticalScrollBar_data();
     void verticalScrollBar();
+    void horizontalScrollBarTakesItsHeightFromTheLines();
     void systemMenuOpensAboutBox();
     void controlsFollowTemplate_data();
     void controlsFollowTemplate();
@@ -418,6 +419,44 @@ void tst_AdapterListDlg::verticalScrollBar()
         QVERIFY(bar->maximum() > 0);
         QCOMPARE(bar->value(), bar->maximum());
     }
+    dlg.DestroyWindow();
+}
+
+// WS_HSCROLL with LBS_DISABLENOSCROLL: the horizontal bar is there, disabled (the lines never scroll
+// sideways), inside the border under the lines, so the lines that fit are those of the list's client
+// area less the bar's height.
+void tst_AdapterListDlg::horizontalScrollBarTakesItsHeightFromTheLines()
+{
+    m_fake->adapters = numbered(1);
+    CAdapterListDlg dlg;
+    QWidget* window = openDialog(dlg);
+    QVERIFY(window);
+    QListWidget* list = listOf(window);
+    QVERIFY(list);
+    QScrollBar* across = list->horizontalScrollBar();
+    QScrollBar* down = list->verticalScrollBar();
+    QVERIFY2(across->isVisibleTo(window), "the horizontal scroll bar is hidden");
+    QVERIFY(!across->isEnabled());
+    const int frame = list->frameWidth();
+    QCOMPARE(list->viewport()->height(), list->height() - 2 * frame - across->height());
+    QCOMPARE(across->mapTo(list, QPoint(0, 0)).y(), frame + list->viewport()->height());
+    QCOMPARE(across->width(), list->viewport()->width());
+
+    const int rowHeight = list->sizeHintForRow(0);
+    QVERIFY(rowHeight > 0);
+    const int fit = list->viewport()->height() / rowHeight;
+    CWnd* wrapper = dlg.GetDlgItem(IDC_ADAPTER_LIST);
+    while (list->count() < fit)
+        wrapper->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("02 - 00 - 00 - 00 - 00 - 00"));
+    QCoreApplication::processEvents();
+    QVERIFY2(!down->isEnabled(), qPrintable(QString("%1 lines fit above the horizontal bar").arg(fit)));
+    wrapper->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("02 - 00 - 00 - 00 - 00 - 01"));
+    QCoreApplication::processEvents();
+    QVERIFY2(down->isEnabled(), qPrintable(QString("%1 lines scroll").arg(fit + 1)));
+    QVERIFY(!across->isEnabled());
+    qInfo("%d lines of %d pixels fit in a client area of %d less a bar of %d", fit, rowHeight,
+          list->height() - 2 * frame, across->height());
+    QVERIFY(!qntest::saveScreenshot(dlg, QStringLiteral("nembrin-list-full")).isEmpty());
     dlg.DestroyWindow();
 }
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
@@ -190,6 +191,8 @@ private slots:
     void modeSwitchesKeepInputsAndMoveFocus();
     void checkedButtonAgainMovesFocusBack();
     void resultEditsAreFocusableSelectableReadOnly();
+    void aLongResultShowsItsStartAndTabShowsItsEnd();
+    void theFocusOnTheDefaultButtonShows();
     void controlsFollowTheTemplate();
     void notesFitTheNoteArea_data();
     void readsUnderADarkPaletteBehindAnotherWindow();
@@ -711,6 +714,56 @@ void tst_RemoteLookupDlg::resultEditsAreFocusableSelectableReadOnly()
         QTest::keyClick(edit, Qt::Key_Backspace);
         QCOMPARE(text(id).str(), before);
     }
+}
+
+void tst_RemoteLookupDlg::aLongResultShowsItsStartAndTabShowsItsEnd()
+{
+    setText(IDC_HOSTNAME_EDIT, "localhost");
+    click(IDC_FIND_NOW);
+    auto* mac = qobject_cast<QLineEdit*>(qntest::control(*dlg, IDC_MAC_EDIT));
+    QVERIFY(mac != nullptr);
+    const QString refusal = QString::fromUtf8(kRefusal);
+    QCOMPARE(mac->text(), refusal);
+    QVERIFY(mac->fontMetrics().horizontalAdvance(refusal) > mac->width());  // it cannot show whole
+    const int length = int(refusal.size());
+    const QRect inside = mac->rect();
+    const auto caret = [mac] { return mac->inputMethodQuery(Qt::ImCursorRectangle).toRect(); };
+
+    // Its text set, the edit shows its start: the caret at the first character, in view.
+    mac->grab();  // lays out the text as painting does
+    QCOMPARE(mac->cursorPosition(), 0);
+    QVERIFY(!mac->hasSelectedText());
+    QVERIFY2(caret().left() < inside.left() + inside.width() / 4, "the start is out of view");
+
+    // Tab selects it all, which brings its end into view.
+    dlg->GetDlgItem(IDC_FIND_NOW)->SetFocus();
+    qntest::pressKey(*dlg, Qt::Key_Tab);
+    QCOMPARE(qntest::focusedControlId(*dlg), IDC_MAC_EDIT);
+    QCOMPARE(mac->selectedText(), refusal);
+    QCOMPARE(mac->cursorPosition(), length);
+    mac->grab();
+    QVERIFY2(caret().right() > inside.left() + inside.width() / 2 && caret().right() <= inside.right() + 1,
+             "the end is out of view");
+    QVERIFY(!qntest::saveScreenshot(*dlg, QStringLiteral("quistral-long-result-tabbed")).isEmpty());
+}
+
+// "Find Now!" looks the default button whether the focus is in the host name or on it; on it, a
+// focus frame is drawn as well, so the two looks differ.
+void tst_RemoteLookupDlg::theFocusOnTheDefaultButtonShows()
+{
+    auto* find = qobject_cast<QPushButton*>(qntest::control(*dlg, IDC_FIND_NOW));
+    QVERIFY(find != nullptr);
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_HOSTNAME_EDIT));
+    QVERIFY(find->isDefault());
+    const QImage unfocused = find->grab().toImage();
+
+    qntest::pressKey(*dlg, Qt::Key_Tab);  // the address control is disabled in host name mode
+    QCOMPARE(focused(), dlg->GetDlgItem(IDC_FIND_NOW));
+    QVERIFY(find->isDefault());
+    QVERIFY(find->hasFocus());
+    const QImage focusedLook = find->grab().toImage();
+    QVERIFY2(focusedLook != unfocused, "the focus on the default button cannot be seen");
+    QVERIFY(!qntest::saveScreenshot(*dlg, QStringLiteral("quistral-focus-on-find-now")).isEmpty());
 }
 
 void tst_RemoteLookupDlg::controlsFollowTheTemplate()

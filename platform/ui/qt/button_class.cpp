@@ -5,11 +5,34 @@
 #include "platform/ui/qt/radio_control.h"
 
 #include <QCheckBox>
+#include <QPainter>
 #include <QPushButton>
 
 namespace platform::ui {
 
 namespace {
+
+// A push button with the focus shows a dotted frame inside its edge, as the platform draws one,
+// besides the default button's look: a style that marks the focus as it marks the default button
+// would leave the focus on the default button unseen.
+class PushButtonControl : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPushButton::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        QPen dots(palette().color(QPalette::ButtonText), 1);
+        dots.setDashPattern({1, 1});
+        dots.setCosmetic(true);
+        painter.setPen(dots);
+        painter.drawRect(rect().adjusted(4, 4, -5, -5));
+    }
+};
 
 DWORD typeOf(HWND hwnd)
 {
@@ -42,7 +65,7 @@ QWidget* createButton(HWND h, const DialogControl& control, QWidget* parent)
         return box;
     }
     default: {
-        auto* button = new QPushButton(parent);
+        auto* button = new PushButtonControl(parent);
         button->setAutoDefault(false);  // the dialog manager decides what Enter presses
         button->setDefault((control.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         QObject::connect(button, &QAbstractButton::clicked, button, [h] { notifyParent(h, BN_CLICKED); });

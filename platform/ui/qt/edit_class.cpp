@@ -30,10 +30,12 @@ std::string editText(HWND hwnd)
     return editOf(hwnd)->text().toStdString();
 }
 
-// A changed text notifies EN_CHANGE, as the user's change does.
+// A changed text notifies EN_CHANGE, as the user's change does. The caret goes to the start, so
+// a text longer than the edit shows its start; Tab, selecting it all, shows its end.
 void setEditText(HWND hwnd, const std::string& text)
 {
     editOf(hwnd)->setText(QString::fromStdString(text));
+    editOf(hwnd)->setCursorPosition(0);
 }
 
 LRESULT editProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -10,24 +10,52 @@ namespace platform::ui {
 
 namespace {
 
+// A list box scrolls sideways only as far as its horizontal extent (LB_SETHORIZONTALEXTENT) goes
+// past its width; the extent is 0 until a program sets it, which ours never do, so it does not.
+class ListBoxControl : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void updateGeometries() override
+    {
+        QListWidget::updateGeometries();
+        horizontalScrollBar()->setRange(0, 0);
+    }
+};
+
+// A scroll bar the style asks for: always there with LBS_DISABLENOSCROLL, disabled while there is
+// nothing to scroll; otherwise only while there is.
+void setScrollBar(QListWidget* list, QScrollBar* bar, bool wanted, DWORD style,
+                  void (QAbstractScrollArea::*setPolicy)(Qt::ScrollBarPolicy))
+{
+    if (!wanted) {
+        (list->*setPolicy)(Qt::ScrollBarAlwaysOff);
+        return;
+    }
+    if (!(style & LBS_DISABLENOSCROLL)) {
+        (list->*setPolicy)(Qt::ScrollBarAsNeeded);
+        return;
+    }
+    (list->*setPolicy)(Qt::ScrollBarAlwaysOn);
+    bar->setEnabled(false);
+    QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setEnabled(max > min); });
+}
+
 QWidget* createListBox(HWND h, const DialogControl& control, QWidget* parent)
 {
-    auto* list = new QListWidget(parent);
+    auto* list = new ListBoxControl(parent);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSortingEnabled(false);  // LB_ADDSTRING places the lines itself
     list->setUniformItemSizes(true);
     list->setFocusPolicy(Qt::StrongFocus);
     if (!(control.style & WS_BORDER) && !(control.exStyle & WS_EX_CLIENTEDGE))
         list->setFrameStyle(QFrame::NoFrame);
-    if (control.style & LBS_DISABLENOSCROLL) {
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        QScrollBar* bar = list->verticalScrollBar();
-        bar->setEnabled(false);
-        QObject::connect(bar, &QScrollBar::rangeChanged, bar, [bar](int min, int max) { bar->setEnabled(max > min); });
-    } else {
-        list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    }
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Both bars sit inside the border and take their room from the lines.
+    setScrollBar(list, list->verticalScrollBar(), control.style & WS_VSCROLL, control.style,
+                 &QAbstractScrollArea::setVerticalScrollBarPolicy);
+    setScrollBar(list, list->horizontalScrollBar(), control.style & WS_HSCROLL, control.style,
+                 &QAbstractScrollArea::setHorizontalScrollBarPolicy);
     if (control.style & LBS_NOTIFY) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, list, [h] { notifyParent(h, LBN_SELCHANGE); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, list, [h] { notifyParent(h, LBN_DBLCLK); });

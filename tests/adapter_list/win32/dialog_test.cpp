@@ -63,6 +63,24 @@ TEST_P(Win32Nembrin, OpensWithTheAdaptersOfTheLibraryListed)
         expected.push_back(adapterLine(i));
     EXPECT_EQ(lines(dlg), expected);
     EXPECT_EQ(boxes.texts(), scenario.boxes);
+
+    // Both scroll bars stay, disabled while there is nothing to scroll: the lines never scroll
+    // sideways, and the horizontal bar sits under the client area, whose height says what fits.
+    HWND list = dlg.GetDlgItem(IDC_ADAPTER_LIST)->m_hWnd;
+    SCROLLBARINFO across{}, down{};
+    across.cbSize = down.cbSize = sizeof(SCROLLBARINFO);
+    ASSERT_TRUE(GetScrollBarInfo(list, OBJID_HSCROLL, &across));
+    ASSERT_TRUE(GetScrollBarInfo(list, OBJID_VSCROLL, &down));
+    EXPECT_FALSE(across.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+    EXPECT_TRUE(across.rgstate[0] & STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_FALSE(down.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+    RECT client{};
+    GetClientRect(list, &client);
+    POINT bottom{0, client.bottom};
+    ClientToScreen(list, &bottom);
+    EXPECT_EQ(bottom.y, across.rcScrollBar.top);
+    const int fit = int(client.bottom / SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+    EXPECT_EQ(bool(down.rgstate[0] & STATE_SYSTEM_UNAVAILABLE), scenario.lines <= fit) << fit << " lines fit";
     EXPECT_EQ(qntest::focusedControlId(dlg), IDOK);
 
     CMenu* menu = dlg.GetSystemMenu(FALSE);

@@ -114,6 +114,36 @@ TEST_F(Win32Quistral, FindsByNameAndByAddressThroughTheRealControls)
     EXPECT_EQ(dlg.ModalResult(), -1);
 }
 
+// The refusal is longer than the MAC field: set, the field shows its start; entered by Tab, which
+// selects it all, its end.
+TEST_F(Win32Quistral, ALongResultShowsItsStartAndTabShowsItsEnd)
+{
+    findByName("localhost");
+    const HWND mac = dlg.GetDlgItem(IDC_MAC_EDIT)->m_hWnd;
+    const std::string refusal = remote_lookup::kLoopbackRefusal;  // ASCII: as many characters as bytes
+    const int last = int(refusal.size()) - 1;
+    RECT inside{};
+    GetClientRect(mac, &inside);
+    // Where a character's left edge is in the field, negative when it is scrolled out on the left.
+    const auto xOf = [mac](int index) { return int(short(LOWORD(SendMessageW(mac, EM_POSFROMCHAR, WPARAM(index), 0)))); };
+
+    EXPECT_GE(xOf(0), 0);
+    EXPECT_LT(xOf(0), inside.right / 4);
+    EXPECT_GE(xOf(last), inside.right);  // the end is out of view
+
+    qntest::focusByDialogManager(dlg, IDC_FIND_NOW);
+    qntest::pressKey(VK_TAB);
+    qntest::pump();
+    EXPECT_EQ(qntest::focusedControlId(dlg), IDC_MAC_EDIT);
+    DWORD start = 1, end = 0;
+    SendMessageW(mac, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, DWORD(refusal.size()));
+    EXPECT_LT(xOf(0), 0);  // the start is scrolled out
+    EXPECT_GE(xOf(last), 0);
+    EXPECT_LT(xOf(last), inside.right);
+}
+
 TEST_F(Win32Quistral, SaysWhatIsMissingOrNotFoundInBoxesOwnedByTheDialog)
 {
     struct Case {
