@@ -7,6 +7,7 @@
 #include "cli/common/output_buffer.h"
 #include "cli/common/renderer.h"
 #include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/text_oracle.h"
 
 #include <json-c/json.h>
 
@@ -17,6 +18,11 @@
 #include <vector>
 
 namespace {
+
+using fuzz::decode;
+using fuzz::Decoded;
+using fuzz::kInvalid;
+using fuzz::terminalActive;
 
 using cli::Column;
 using cli::Place;
@@ -123,43 +129,6 @@ std::string render(cli::Format format, const Rows& r, bool aligned = false)
         out.discardPending();
     }
     return text;
-}
-
-// UTF-8 by the code point's value, decoded here and not by the product: the shortest form, no
-// surrogate, nothing above U+10FFFF.
-struct Decoded {
-    char32_t point;  // kInvalid for a byte that starts no valid sequence
-    std::size_t length;
-};
-
-constexpr char32_t kInvalid = 0xffffffff;
-
-Decoded decode(std::string_view text)
-{
-    const auto lead = static_cast<unsigned char>(text[0]);
-    if (lead < 0x80)
-        return {lead, 1};
-    const std::size_t length = lead >= 0xf8 ? 0 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
-    if (length == 0 || text.size() < length)
-        return {kInvalid, 1};
-    char32_t point = lead & (0x7f >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if ((byte & 0xc0) != 0x80)
-            return {kInvalid, 1};
-        point = (point << 6) | (byte & 0x3f);
-    }
-    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < kShortest[length] || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
-        return {kInvalid, 1};
-    return {point, length};
-}
-
-// What a terminal acts on: C0 controls, DEL, C1 controls, the bidirectional and isolate controls.
-bool terminalActive(char32_t point)
-{
-    return point < 0x20 || (point >= 0x7f && point <= 0x9f) || point == 0x061c || point == 0x200e
-           || point == 0x200f || (point >= 0x202a && point <= 0x202e) || (point >= 0x2066 && point <= 0x2069);
 }
 
 // Output of any renderer: valid UTF-8, nothing a terminal acts on but the separators allowed.
