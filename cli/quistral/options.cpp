@@ -135,7 +135,7 @@ constexpr cli::Option<Options> kOptions[] = {
              return taken();
          }
          if (!parseCount(std::string(value), o.uplinkMacs))
-             return refused("invalid count '" + cli::printable(value) + "': give a whole number");
+             return refused("invalid count '" + std::string(value) + "': give a whole number");
          return taken();
      }},
     {{"community", 0, "NAME", "with --router, the SNMPv2c community (else net-snmp's snmp.conf)"},

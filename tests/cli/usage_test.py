@@ -53,6 +53,9 @@ QUISTRAL_REFUSE = [
     # The first fault is the answer: a later check does not put its own in its place.
     (["--rebuild-vendor-index", "h", "-w"], "--rebuild-vendor-index takes no HOST"),
     (["-t", "soon", "-4", "-6"], "invalid timeout 'soon': give seconds above 0, at most 3600"),
+    # What the command line gives is escaped once, where the message is written.
+    (["-t", "a\\b\x1b"], "invalid timeout 'a\\x5cb\\x1b': give seconds above 0, at most 3600"),
+    (["--uplink-macs", "a\\b\x1b", "--switch", "h"], "invalid count 'a\\x5cb\\x1b': give a whole number"),
 ]
 
 
