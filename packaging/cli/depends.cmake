@@ -7,11 +7,17 @@ endif()
 
 # dpkg-shlibdeps's answer for files, as a list of package relations.
 function(qn_shlibdeps out)
-  set(work "${CPACK_TOPLEVEL_DIRECTORY}/qn-shlibdeps")
+  # A folder of this run's own: the variables naming cpack's folders are not set yet here.
+  execute_process(COMMAND mktemp -d OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE
+                  RESULT_VARIABLE made)
+  if(NOT made EQUAL 0)
+    message(FATAL_ERROR "cannot make a folder for dpkg-shlibdeps")
+  endif()
   file(MAKE_DIRECTORY "${work}/debian")
   file(WRITE "${work}/debian/control" "Source: qn\n\nPackage: qn\nArchitecture: any\n")
   execute_process(COMMAND dpkg-shlibdeps -O ${ARGN} WORKING_DIRECTORY "${work}"
                   OUTPUT_VARIABLE text ERROR_VARIABLE problems RESULT_VARIABLE status)
+  file(REMOVE_RECURSE "${work}")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "dpkg-shlibdeps cannot read ${ARGN}: ${problems}")
   endif()
