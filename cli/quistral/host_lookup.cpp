@@ -56,10 +56,9 @@ void takeNeighbour(const platform::rtnl::Neighbour& neighbour, HostAnswer& answe
     answer.state = neighbour.state;
     answer.router = neighbour.router();
     answer.ifindex = neighbour.ifindex;
-    // An incomplete or failed entry's address, if it kept one, is not the host's current one; six
-    // zero bytes are how some links report an unresolved entry.
-    const bool usable = !(neighbour.state & (NUD_INCOMPLETE | NUD_FAILED)) && neighbour.hasLinkAddress
-                        && !neighbour.linkAddress.empty() && !neighbour.linkAddress.allZero();
+    // The rule of every mode: an entry that holds no MAC of a host is not one (and six zero bytes
+    // are how some links report an unresolved entry).
+    const bool usable = neighbour.isHost();
     if (usable) {
         answer.outcome = Outcome::Found;
         answer.mac = neighbour.linkAddress;

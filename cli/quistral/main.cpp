@@ -134,7 +134,8 @@ int run(int argc, char** argv)
             vendors.get(), out);
     } else if (options.hosts.empty()) {
         if (std::optional<platform::rtnl::NetlinkError> error =
-                quistral::writeNeighbourTable(socket, options.family, options.format, vendors.get(), out))
+                quistral::writeNeighbourTable(socket, options.family, options.table, options.format,
+                                              vendors.get(), out))
             return systemFailure(*error);
     } else {
         quistral::HostLookup lookup(socket, {options.family, options.probe, options.names, options.timeout});

@@ -44,8 +44,9 @@ private:
 
 class TableWriter final : public platform::rtnl::NeighbourVisitor {
 public:
-    TableWriter(DevNames& devs, cli::VendorRegistry* vendors, cli::RowRenderer& renderer, cli::OutputBuffer& out)
-        : devs_(devs), vendors_(vendors), renderer_(renderer), out_(out)
+    TableWriter(DevNames& devs, const NeighbourFilter& filter, cli::VendorRegistry* vendors,
+                cli::RowRenderer& renderer, cli::OutputBuffer& out)
+        : devs_(devs), filter_(filter), vendors_(vendors), renderer_(renderer), out_(out)
     {
     }
 
@@ -64,7 +65,7 @@ public:
 
     void take(const Neighbour& neighbour) override
     {
-        if (ignoring_)
+        if (ignoring_ || !filter_.matches(neighbour))
             return;
         const bool hasMac = neighbour.hasLinkAddress && !neighbour.linkAddress.empty();
         const cli::VendorRegistry::NameView vendor
@@ -79,6 +80,7 @@ public:
 
 private:
     DevNames& devs_;
+    const NeighbourFilter& filter_;
     cli::VendorRegistry* vendors_;
     cli::RowRenderer& renderer_;
     cli::OutputBuffer& out_;
@@ -89,7 +91,8 @@ private:
 
 }  // namespace
 
-std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& socket, int family, cli::Format format,
+std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& socket, int family,
+                                                const NeighbourFilter& filter, cli::Format format,
                                                 cli::VendorRegistry* vendors, cli::OutputBuffer& out)
 {
     std::vector<platform::rtnl::Link> links;
@@ -97,7 +100,7 @@ std::optional<NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& soc
         return error;
     DevNames devs(links);
     const std::unique_ptr<cli::RowRenderer> renderer = cli::makeRenderer(format, cli::neighbourSchema(), out);
-    TableWriter writer(devs, vendors, *renderer, out);
+    TableWriter writer(devs, filter, vendors, *renderer, out);
     if (std::optional<NetlinkError> error = socket.dumpNeighbours(static_cast<std::uint8_t>(family), writer,
                                                                              platform::rtnl::RouteSocket::ReadAhead::Yes))
         return error;

@@ -1,9 +1,11 @@
-// The whole neighbour table, as `ip neigh show nud all` lists it, with vendor names.
+// The whole neighbour table, with vendor names: its hosts, or the entries of the states asked for
+// (`ip neigh show nud all` with all of them).
 #pragma once
 
 #include "cli/common/output_buffer.h"
 #include "cli/common/renderer.h"
 #include "cli/common/vendor_registry.h"
+#include "cli/quistral/neighbour_filter.h"
 #include "platform/rtnl/netlink_error.h"
 #include "platform/rtnl/route_socket.h"
 
@@ -15,7 +17,9 @@ namespace quistral {
 // registry is asked only when a row has a link-layer address, so that a table without one warns
 // about no missing file.
 [[nodiscard]] std::optional<platform::rtnl::NetlinkError> writeNeighbourTable(platform::rtnl::RouteSocket& socket,
-                                                                             int family, cli::Format format,
+                                                                             int family,
+                                                                             const NeighbourFilter& filter,
+                                                                             cli::Format format,
                                                                              cli::VendorRegistry* vendors,
                                                                              cli::OutputBuffer& out);
 

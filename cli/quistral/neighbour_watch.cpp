@@ -2,7 +2,6 @@
 // last MAC; a lost notification is made good by comparing a fresh dump with that memory.
 #include "cli/quistral/neighbour_watch.h"
 
-#include <linux/neighbour.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -14,14 +13,6 @@ namespace {
 using platform::rtnl::Neighbour;
 using platform::rtnl::NetlinkError;
 
-constexpr std::chrono::milliseconds kRemovalGrace{20};
-
-bool holdsMac(const Neighbour& neighbour)
-{
-    return !(neighbour.state & (NUD_INCOMPLETE | NUD_FAILED)) && neighbour.hasLinkAddress
-           && !neighbour.linkAddress.empty() && !neighbour.linkAddress.allZero();
-}
-
 }  // namespace
 
 bool NeighbourWatch::wanted(const Neighbour& neighbour) const
@@ -29,10 +20,6 @@ bool NeighbourWatch::wanted(const Neighbour& neighbour) const
     const int family = neighbour.address.family;
     // Bridge forwarding entries come on the same group; they are not neighbours of an address.
     if (family != AF_INET && family != AF_INET6)
-        return false;
-    // Entries of multicast groups (NOARP, a MAC made from the group) are no devices.
-    const std::uint8_t first = neighbour.address.bytes[0];
-    if ((family == AF_INET && (first & 0xf0) == 0xe0) || (family == AF_INET6 && first == 0xff))
         return false;
     return family_ == AF_UNSPEC || family == family_;
 }
@@ -44,6 +31,9 @@ std::optional<NetlinkError> NeighbourWatch::start()
     return readTable(nullptr);
 }
 
+// Events are about hosts, as the table lists them (Neighbour::isHost): an entry that holds no MAC
+// makes none of its own, a failure included. A host's entry keeps its last MAC while it holds
+// none, so that its removal says which host went and another MAC later is a change.
 void NeighbourWatch::take(const platform::rtnl::NeighbourChange& change, std::vector<WatchEvent>& events)
 {
     const Neighbour& entry = change.neighbour;
@@ -54,53 +44,37 @@ void NeighbourWatch::take(const platform::rtnl::NeighbourChange& change, std::ve
     if (change.removed) {
         if (found == known_.end())
             return;
-        const Known& was = found->second;
-        if (was.failed || holdsMac(was.entry))
-            events.push_back({WatchEventKind::Gone, was.entry, {}});
+        if (found->second.host)
+            events.push_back({WatchEventKind::Gone, found->second.entry, {}});
         known_.erase(found);
         return;
     }
     if (found == known_.end()) {
         Known& now = known_[key];
         now.entry = entry;
-        if (holdsMac(entry)) {
+        now.host = entry.isHost();
+        if (now.host)
             events.push_back({WatchEventKind::New, entry, {}});
-        } else if (entry.state & NUD_FAILED) {
-            now.failed = true;
-            events.push_back({WatchEventKind::Failed, entry, {}});
-        }
         return;
     }
     Known& known = found->second;
-    if (holdsMac(entry)) {
-        // The last MAC is kept through a failure, so that a device taking over the address is
-        // seen as a change however it happened.
-        const bool hadMac = known.entry.hasLinkAddress && !known.entry.linkAddress.empty()
-                            && !known.entry.linkAddress.allZero();
-        if (hadMac && !(known.entry.linkAddress == entry.linkAddress))
-            events.push_back({WatchEventKind::Changed, entry, known.entry.linkAddress});
-        else if (!hadMac || known.failed || !holdsMac(known.entry))
+    if (entry.isHost()) {
+        if (!known.host)
             events.push_back({WatchEventKind::New, entry, {}});
+        else if (!(known.entry.linkAddress == entry.linkAddress))
+            events.push_back({WatchEventKind::Changed, entry, known.entry.linkAddress});
         known.entry = entry;
-        known.failed = false;
+        known.host = true;
         return;
     }
-    if (entry.state & NUD_FAILED) {
-        // A static entry is never resolved, so it cannot fail: it is being removed.
-        const bool isStatic = (known.entry.state & (NUD_PERMANENT | NUD_NOARP)) != 0;
-        if (!known.failed && !isStatic)
-            events.push_back({WatchEventKind::Failed, entry, {}});
-        known.failed = true;
-    }
-    // Keep the last MAC the entry held; the kernel's record of a failed entry may have none.
-    if (holdsMac(known.entry) || (known.entry.hasLinkAddress && !known.entry.linkAddress.empty())) {
-        const platform::rtnl::MacAddress last = known.entry.linkAddress;
+    if (!known.host) {
         known.entry = entry;
-        known.entry.hasLinkAddress = true;
-        known.entry.linkAddress = last;
-    } else {
-        known.entry = entry;
+        return;
     }
+    const platform::rtnl::MacAddress last = known.entry.linkAddress;
+    known.entry = entry;
+    known.entry.hasLinkAddress = true;
+    known.entry.linkAddress = last;
 }
 
 std::optional<NetlinkError> NeighbourWatch::readTable(std::vector<WatchEvent>* events)
@@ -117,7 +91,7 @@ std::optional<NetlinkError> NeighbourWatch::readTable(std::vector<WatchEvent>* e
         if (events == nullptr) {
             Known& known = known_[Key{entry.address.family, entry.address.bytes, entry.ifindex}];
             known.entry = entry;
-            known.failed = (entry.state & NUD_FAILED) != 0;
+            known.host = entry.isHost();
         } else {
             take({false, entry}, found);
         }
@@ -129,7 +103,7 @@ std::optional<NetlinkError> NeighbourWatch::readTable(std::vector<WatchEvent>* e
             ++at;
             continue;
         }
-        if (at->second.failed || holdsMac(at->second.entry))
+        if (at->second.host)
             found.push_back({WatchEventKind::Gone, at->second.entry, {}});
         at = known_.erase(at);
     }
@@ -145,30 +119,9 @@ std::optional<NetlinkError> NeighbourWatch::next(std::chrono::steady_clock::time
     bool overrun = false;
     if (std::optional<NetlinkError> error = monitor_.receive(deadline, changes_, overrun))
         return error;
-    // A removal comes as a failure and then the removal; should the second not be queued yet,
-    // a moment's wait lets it come.
-    const bool failure = std::any_of(changes_.begin(), changes_.end(), [](const platform::rtnl::NeighbourChange& c) {
-        return !c.removed && (c.neighbour.state & NUD_FAILED);
-    });
-    if (failure && !overrun) {
-        if (std::optional<NetlinkError> error =
-                monitor_.receive(std::chrono::steady_clock::now() + kRemovalGrace, changes_, overrun))
-            return error;
-    }
-    // Removing an entry first marks it failed: that is no failure to resolve it, so a failure that
-    // the same read removes is left out.
-    std::set<Key> removed;
-    for (const platform::rtnl::NeighbourChange& change : changes_) {
-        if (change.removed)
-            removed.insert(Key{change.neighbour.address.family, change.neighbour.address.bytes, change.neighbour.ifindex});
-    }
     // Changes read before the overrun are older than the dump; they are taken first.
-    for (const platform::rtnl::NeighbourChange& change : changes_) {
-        const Neighbour& n = change.neighbour;
-        if (!change.removed && (n.state & NUD_FAILED) && removed.count(Key{n.address.family, n.address.bytes, n.ifindex}))
-            continue;
+    for (const platform::rtnl::NeighbourChange& change : changes_)
         take(change, events);
-    }
     if (overrun)
         return readTable(&events);
     return std::nullopt;

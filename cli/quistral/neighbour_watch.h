@@ -16,11 +16,11 @@
 
 namespace quistral {
 
+// What happens to the hosts of the table (entries that hold a MAC, Neighbour::isHost).
 enum class WatchEventKind {
-    New,      // an entry holds a MAC that it did not hold (a new device, or one back after a failure)
-    Changed,  // an entry that held a MAC holds another one: a different device, or ARP spoofing
-    Gone,     // an entry that held a MAC, or failed, was removed
-    Failed,   // resolving an entry failed: nothing answers for its address
+    New,      // an entry is a host that was none: a new device
+    Changed,  // a host's entry holds another MAC than it held: a different device, or ARP spoofing
+    Gone,     // a host's entry was removed
     Resync,   // notifications were lost; the table was read again and the events after it come from that
 };
 
@@ -49,7 +49,7 @@ private:
     using Key = std::tuple<std::uint8_t, std::array<std::uint8_t, 16>, std::uint32_t>;
     struct Known {
         platform::rtnl::Neighbour entry;
-        bool failed = false;
+        bool host = false;  // told as a host (New or Changed) and not gone since
     };
     [[nodiscard]] std::optional<platform::rtnl::NetlinkError> readTable(std::vector<WatchEvent>* events);
     [[nodiscard]] bool wanted(const platform::rtnl::Neighbour& neighbour) const;

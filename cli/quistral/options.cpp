@@ -76,6 +76,22 @@ constexpr cli::Option<Options> kOptions[] = {
          o.timeoutGiven = true;
          return taken();
      }},
+    {{"all", 'a', nullptr, "without HOST, every entry of the table, as ip neigh show nud all has it, not only its hosts"},
+     [](Options& o, std::string_view) {
+         o.table.addAll();
+         o.tableChosen = true;
+         return taken();
+     }},
+    {{"state", 0, "STATE[,...]",
+      "without HOST, the entries in these states (permanent, reachable, stale, delay, probe, incomplete, failed, "
+      "noarp, none, all), as ip neigh show nud chooses them",
+      cli::Completion::Words, "permanent reachable stale delay probe incomplete failed noarp none all"},
+     [](Options& o, std::string_view value) {
+         if (std::optional<std::string> error = o.table.addStates(value))
+             return refused(std::move(*error));
+         o.tableChosen = true;
+         return taken();
+     }},
     {{"numeric", 'n', nullptr, "no reverse names"},
      [](Options& o, std::string_view) {
          o.names = false;
@@ -97,7 +113,7 @@ constexpr cli::Option<Options> kOptions[] = {
          o.force = true;
          return taken();
      }},
-    {{"watch", 'w', nullptr, "print neighbour events as they happen (new, changed, gone, failed) until interrupted"},
+    {{"watch", 'w', nullptr, "print the events of the table's hosts as they happen (new, changed, gone) until interrupted"},
      [](Options& o, std::string_view) {
          o.watch = true;
          return taken();
@@ -194,6 +210,9 @@ std::optional<std::string> conflict(const Options& options)
         return "--watch and --scan exclude each other";
     if ((options.watch || scan) && !options.hosts.empty())
         return std::string(options.watch ? "--watch" : "--scan") + " takes no HOST";
+    if (options.tableChosen && (options.watch || scan || !options.hosts.empty() || !options.routers.empty()))
+        return "-a/--all and --state choose the rows of this machine's table: they take no HOST, --watch, --scan "
+               "or --router";
     if (options.count != 0 && !options.watch)
         return "--count goes with --watch";
     if (options.force && !scan)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/common/common_options.h"
+#include "cli/quistral/neighbour_filter.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +27,8 @@ struct Options : cli::CommonOptions {
     std::uint64_t uplinkMacs = 32;         // --uplink-macs: a port with more MACs is an uplink
     std::optional<std::string> community;  // --community: v2c, instead of net-snmp's configuration
     bool timeoutGiven = false;             // -t was given (the agents' deadline is longer by default)
+    NeighbourFilter table;     // -a/--all, --state: which entries the whole table lists
+    bool tableChosen = false;  // -a or --state was given
     std::vector<std::string> hosts;
 };
 

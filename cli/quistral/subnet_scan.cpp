@@ -39,15 +39,10 @@ struct Target {
     std::optional<Neighbour> entry;  // the last entry seen holding a MAC
 };
 
-bool holdsMac(const Neighbour& n)
-{
-    return !(n.state & (NUD_INCOMPLETE | NUD_FAILED)) && n.hasLinkAddress && !n.linkAddress.empty()
-           && !n.linkAddress.allZero();
-}
-
+// A host (Neighbour::isHost, the rule of every mode) that the kernel has confirmed.
 bool confirmed(const Neighbour& n)
 {
-    return holdsMac(n) && (n.state & (NUD_REACHABLE | NUD_PERMANENT | NUD_NOARP));
+    return n.isHost() && (n.state & (NUD_REACHABLE | NUD_PERMANENT));
 }
 
 bool open(Stage stage)
@@ -91,13 +86,13 @@ private:
         Target* target = find(n);
         if (target == nullptr || !open(target->stage))
             return;
-        if (holdsMac(n))
+        if (n.isHost())
             target->entry = n;
         else if (n.state & NUD_FAILED)
             target->entry.reset();
         // An IPv6 neighbour has answered the echo already; its MAC is all that is missing.
         const bool v6 = n.address.family == AF_INET6;
-        if (confirmed(n) || (v6 && holdsMac(n)))
+        if (confirmed(n) || (v6 && n.isHost()))
             settle(*target, Stage::Answered);
         else if ((n.state & NUD_FAILED) && target->stage == Stage::Sent)
             settle(*target, Stage::Failed);
@@ -158,7 +153,7 @@ private:
             sent_.push_back(targets_.size() - 1);
             ++inFlight_;
             std::optional<Neighbour> entry;
-            if (!socket_.getNeighbour(source.address, plan_.v6Ifindex, entry) && entry && holdsMac(*entry)) {
+            if (!socket_.getNeighbour(source.address, plan_.v6Ifindex, entry) && entry && entry->isHost()) {
                 take(*entry);
                 continue;
             }

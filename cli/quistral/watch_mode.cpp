@@ -40,8 +40,6 @@ const char* kindName(WatchEventKind kind)
         return "changed";
     case WatchEventKind::Gone:
         return "gone";
-    case WatchEventKind::Failed:
-        return "failed";
     case WatchEventKind::Resync:
         return "resync";
     }

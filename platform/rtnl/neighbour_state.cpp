@@ -3,6 +3,7 @@
 
 #include <linux/neighbour.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace platform::rtnl {
@@ -29,6 +30,19 @@ StateNames neighbourStates(std::uint16_t state)
             result.names[result.count++] = name;
     }
     return result;
+}
+
+std::optional<std::uint16_t> neighbourStateBit(std::string_view name)
+{
+    for (const auto& [bit, known] : kNames) {
+        const bool same = name.size() == known.size()
+                          && std::equal(name.begin(), name.end(), known.begin(), [](char a, char b) {
+                                 return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+                             });
+        if (same)
+            return bit;
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string_view> neighbourStateNames(std::uint16_t state)

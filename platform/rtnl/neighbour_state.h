@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ struct StateNames {
 // "INCOMPLETE", "REACHABLE", "STALE", "DELAY", "PROBE", "FAILED", "NOARP", "PERMANENT": the
 // kernel's name for each bit set in state; bits without a name are left out.
 [[nodiscard]] StateNames neighbourStates(std::uint16_t state);
+
+// The bit a name of the same table gives, in any case ("stale", "FAILED"); nullopt for another word.
+[[nodiscard]] std::optional<std::uint16_t> neighbourStateBit(std::string_view name);
 
 // The same as a vector.
 [[nodiscard]] std::vector<std::string_view> neighbourStateNames(std::uint16_t state);

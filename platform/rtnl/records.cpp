@@ -20,6 +20,13 @@ bool Neighbour::settled() const
     return hasLinkAddress && !linkAddress.empty();
 }
 
+bool Neighbour::isHost() const
+{
+    if (state == 0 || (state & (NUD_FAILED | NUD_INCOMPLETE | NUD_NOARP)))
+        return false;
+    return hasLinkAddress && !linkAddress.empty() && !linkAddress.allZero();
+}
+
 bool Route::local() const
 {
     return type == RTN_LOCAL;

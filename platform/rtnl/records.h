@@ -20,6 +20,10 @@ struct Neighbour {
     [[nodiscard]] bool router() const;  // NTF_ROUTER
     // Has its answer: a link-layer address in a state that holds one, or a failure.
     [[nodiscard]] bool settled() const;
+    // Is a host: holds a link-layer address of one. An entry that is FAILED, INCOMPLETE, NOARP
+    // (loopback and multicast entries among them) or in no state at all holds none, nor does one
+    // whose address is absent, empty or all zero.
+    [[nodiscard]] bool isHost() const;
 };
 
 // One link (RTM_NEWLINK).

@@ -22,7 +22,9 @@ fd77::2 six.test
 # Entries made by hand: address, state, link-layer address (None: none), whether it counts as found.
 STATES = [
     ("10.77.0.31", "permanent", "00:1a:2b:00:00:31", True),
-    ("10.77.0.32", "noarp", "02:00:00:00:00:32", True),
+    # A NOARP entry holds no MAC of a host (the one rule of every mode, as the table's): it was
+    # counted found before that rule.
+    ("10.77.0.32", "noarp", "02:00:00:00:00:32", False),
     ("10.77.0.33", "reachable", "02:00:00:00:00:33", True),
     ("10.77.0.34", "stale", "02:00:00:00:00:34", True),
     ("10.77.0.35", "failed", None, False),
@@ -110,8 +112,8 @@ def test_literals_and_names(q, peer_mac):
     check_equal(p.returncode, 1, "an IPv4 literal with -6")
     check("-6" in p.stderr, f"message for an IPv4 literal with -6: {p.stderr!r}")
     # A literal without a reverse name is still looked up.
-    a = single(q.json("--no-vendor", "10.77.0.32", status=0)[0], "10.77.0.32")
-    check("name" not in a, f"no name for 10.77.0.32: {a}")
+    a = single(q.json("--no-vendor", "10.77.0.34", status=0)[0], "10.77.0.34")
+    check("name" not in a, f"no name for 10.77.0.34: {a}")
 
 
 def test_own_addresses(q, ours):
@@ -187,27 +189,60 @@ def test_probe_gives_up(q):
 
 
 def comparable(entries):
-    return [(e["dst"], e["dev"], e.get("lladdr"), e["state"], "router" in e and e["router"] is not False)
+    # ip -j gives an entry in no state no "state"; quistral-cli names it NONE.
+    return [(e["dst"], e["dev"], e.get("lladdr"), e.get("state", ["NONE"]), "router" in e and e["router"] is not False)
             for e in entries]
 
 
+def is_host(entry):
+    """The one rule: an entry that holds no MAC (FAILED, INCOMPLETE, NOARP, no state) is no host."""
+    return (bool(entry.get("state")) and not {"FAILED", "INCOMPLETE", "NOARP"} & set(entry["state"])
+            and entry.get("lladdr", "00:00:00:00:00:00") != "00:00:00:00:00:00")
+
+
+def steady(ours, family, ip_args, run):
+    """run() while `ip -j FAMILY neigh show IP_ARGS` reads the same before and after it."""
+    command = f"{family} neigh show {ip_args}".strip()
+    for _ in range(3):
+        expected = ours.ip_json(command)
+        got = run()
+        if ours.ip_json(command) == expected:
+            return expected, got
+    raise Failure(f"the table kept changing under ip neigh show {ip_args}")
+
+
 def test_whole_table(q, ours):
+    populate(ours)
+    ours.ip("neigh replace 10.77.0.41 dev qa0 nud none")
+    # (quistral-cli's arguments, ip neigh show's, which of ip's entries): the default lists the hosts,
+    # which is ip neigh show without its FAILED and INCOMPLETE entries; -a is ip's nud all, and
+    # --state chooses as ip's nud does.
+    cases = [
+        ([], "nud all", is_host),
+        ([], "", lambda e: not {"FAILED", "INCOMPLETE"} & set(e.get("state", []))),
+        (["-a"], "nud all", None),
+        (["--state", "all"], "nud all", None),
+        (["--state", "stale,PERMANENT"], "nud stale nud permanent", None),
+        (["--state", "failed", "--state", "noarp"], "nud failed nud noarp", None),
+        (["--state", "none"], "nud none", None),
+    ]
     for family in ("", "-4", "-6"):
-        for attempt in range(3):
-            expected = ours.ip_json(f"{family} neigh show nud all".strip())
-            answers, p = q.json("--no-vendor", *([family] if family else []), status=0)
-            after = ours.ip_json(f"{family} neigh show nud all".strip())
-            if expected == after:
-                break
-        else:
-            raise Failure(f"the table kept changing under ip neigh show {family}")
-        check_equal(comparable(answers), comparable(expected), f"table {family or 'of both families'}")
-        for a in answers:
-            check_equal(a["family"], "inet6" if ":" in a["dst"] else "inet", f"family of {a['dst']}")
+        for args, ip_args, keep in cases:
+            chosen = [family, *args] if family else args
+            expected, (answers, _) = steady(ours, family, ip_args, lambda: q.json("--no-vendor", *chosen, status=0))
+            if keep is not None:
+                expected = [e for e in expected if keep(e)]
+            check_equal(comparable(answers), comparable(expected), f"table {' '.join(chosen)} against ip {ip_args}")
+            for a in answers:
+                check_equal(a["family"], "inet6" if ":" in a["dst"] else "inet", f"family of {a['dst']}")
+    table, _ = q.json("--no-vendor", "-4", "-a", status=0)
+    check({"FAILED", "NOARP"} <= {s for e in table for s in e["state"]}, f"-a shows entries without a MAC: {table}")
     text = q.run("--no-vendor", "-4")
     rows = [line.split() for line in text.stdout.splitlines()]
-    check_equal(sorted(r[0] for r in rows), sorted(e["dst"] for e in ours.ip_json("-4 neigh show nud all")),
+    check_equal(sorted(r[0] for r in rows), sorted(e["dst"] for e in ours.ip_json("-4 neigh show nud all") if is_host(e)),
                 "addresses of the text table")
+    for args in (["-a", "10.77.0.2"], ["--state", "stale", "-w"], ["--state", "bogus"]):
+        check_equal(q.run(*args).returncode, 2, f"exit status of {args}")
 
 
 def long_table(stack):
@@ -258,10 +293,10 @@ def test_vendors(q, stack):
     write_vendor_data(data, oui='MA-L,001A2B,"Quote Co, Ltd",x\n', oui36="MA-S,001A2B001,Thirty Six Bits,x\n")
     a = single(q.json("--vendor-data", data, "10.77.0.31", status=0)[0], "vendor")
     check_equal((a["vendor"], a["local_admin"]), ("Quote Co, Ltd", False), "vendor of 00:1a:2b:00:00:31")
-    a = single(q.json("--vendor-data", data, "10.77.0.32", status=0)[0], "locally administered")
+    a = single(q.json("--vendor-data", data, "10.77.0.34", status=0)[0], "locally administered")
     check_equal(a["local_admin"], True, "local_admin")
     check("vendor" not in a, "a locally administered address has no vendor")
-    text = q.run("--vendor-data", data, "10.77.0.31", "10.77.0.32")
+    text = q.run("--vendor-data", data, "10.77.0.31", "10.77.0.34")
     check("Quote Co, Ltd" in text.stdout and "(locally administered)" in text.stdout, f"text: {text.stdout!r}")
     missing = q.run("--vendor-data", os.path.join(data, "absent"), "10.77.0.31")
     check_equal(missing.returncode, 0, "exit status without vendor data")

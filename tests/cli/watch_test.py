@@ -1,5 +1,5 @@
 """quistral-cli --watch in a namespace of its own: new entries, a changed MAC flagged, a state change
-that is no event, gone and failed entries, an overflow of the notification socket made while the
+that is no event, gone entries, entries without a MAC that make none, an overflow of the notification socket made while the
 watcher is stopped and its resynchronisation that loses no entry, --count, text lines and SIGINT; as
 root and as an unprivileged user."""
 
@@ -118,17 +118,29 @@ def test_events(ns, binary, unprivileged, data):
             check(event["time"].endswith("Z") and "T" in event["time"], f"time of the event: {event['time']}")
             if event["event"] == "changed":
                 check("ARP spoofing" in event.get("warning", ""), f"a changed MAC is flagged: {event}")
-        # A failed resolution: the kernel tries twice, 100 ms apart, for an address nobody holds.
+        # Entries without a MAC are no hosts and make no events (this asserted a "failed" event and
+        # a "gone" one for its removal before the one rule): a failed resolution (the kernel tries
+        # twice, 100 ms apart, for an address nobody holds), its removal, and a NOARP entry; the
+        # next event is the marker made after them.
         ns.exec(["sh", "-c", "echo 100 > /proc/sys/net/ipv4/neigh/wa0/retrans_time_ms;"
                              " echo 2 > /proc/sys/net/ipv4/neigh/wa0/mcast_solicit"])
         ns.exec([binary, "--no-vendor", "-p", "-t", "0.1", "10.55.0.77"])
-        event = w.event()
-        check_equal((event["event"], event["dst"], event["state"]), ("failed", "10.55.0.77", ["FAILED"]),
-                    "a failed resolution")
-        # A failed entry that goes is gone too (removed here, before the kernel collects it).
+        deadline = time.monotonic() + 5
+        while not any(e["dst"] == "10.55.0.77" and "FAILED" in e.get("state", []) for e in ns.ip_json("neigh show nud all")):
+            check(time.monotonic() < deadline, "the probed entry never failed")
+            time.sleep(0.05)
         ns.ip("neigh del 10.55.0.77 dev wa0")
+        ns.ip("neigh replace 10.55.0.78 lladdr 02:00:00:00:00:78 dev wa0 nud noarp")
+        ns.ip("neigh replace 10.55.0.79 lladdr 02:00:00:00:00:79 dev wa0 nud permanent")
         event = w.event()
-        check_equal((event["event"], event["dst"]), ("gone", "10.55.0.77"), "a failed entry removed")
+        check_equal((event["event"], event["dst"]), ("new", "10.55.0.79"), "the event after entries without a MAC")
+        # A host whose entry fails is still that host until the entry goes: no event then, and its
+        # removal is gone, with the MAC it held.
+        ns.ip("neigh replace 10.55.0.79 dev wa0 nud failed")
+        ns.ip("neigh del 10.55.0.79 dev wa0")
+        event = w.event()
+        check_equal((event["event"], event["dst"], event.get("lladdr")), ("gone", "10.55.0.79", "02:00:00:00:00:79"),
+                    "a host's failed entry removed")
         check_equal(drain(w), [], "no other events")
         test_overflow(ns, w)
     finally:
