@@ -20,10 +20,13 @@ mid_oui=$(awk -F, 'FNR > 1 && length($2) == 6 && $2 ~ /^[0-9A-F]+$/ { o[n++] = t
     /usr/share/ieee-data/oui.csv)
 mid_mac="${mid_oui:0:2}:${mid_oui:2:2}:${mid_oui:4:2}:00:00:05"
 
-# One index for both builds, made by the new one as the package makes the system's.
-cache=$(mktemp -d)
-bench_files+=("$cache")
-"$new" --rebuild-vendor-index --vendor-cache "$cache"
+# Each build's vendor index made by that build (their formats may differ), as the package makes
+# the system's.
+old_cache=$(mktemp -d)
+new_cache=$(mktemp -d)
+bench_files+=("$old_cache" "$new_cache")
+"$old" --rebuild-vendor-index --vendor-cache "$old_cache"
+"$new" --rebuild-vendor-index --vendor-cache "$new_cache"
 
 largest=0
 for n in "${sizes[@]}"; do [ "$n" -gt "$largest" ] && largest=$n; done
@@ -35,16 +38,17 @@ for n in "${sizes[@]}"; do
     ip -n "$ns" neigh add 198.18.0.5 lladdr "$mid_mac" dev qb0 nud permanent
     ip -n "$ns" neigh add 198.18.0.6 lladdr 00:00:5e:00:53:06 dev qb0 nud permanent
     bench_fill "$ns" "$n"
-    if ! cmp -s <(ip netns exec "$ns" "$old" --vendor-cache "$cache" -4 -j) \
-                <(ip netns exec "$ns" "$new" --vendor-cache "$cache" -4 -j); then
-        echo "$old and $new disagree on the table" >&2
+    # The same vendor for every row (other fields may change between builds).
+    if ! cmp -s <(ip netns exec "$ns" "$old" --vendor-cache "$old_cache" -4 -j | grep -o '"vendor":"[^"]*"') \
+                <(ip netns exec "$ns" "$new" --vendor-cache "$new_cache" -4 -j | grep -o '"vendor":"[^"]*"'); then
+        echo "$old and $new disagree on the vendors" >&2
         exit 1
     fi
     echo "$n entries: $(ip -n "$ns" -4 neigh show | wc -l) in the table"
     while IFS='|' read -r label args; do
         read -ra words <<< "$args"
-        "$timer" --pair 2/1 "$pairs" "old: $label" "$ns" "$old" --vendor-cache "$cache" "${words[@]}" :: \
-            "new: $label" "$ns" "$new" --vendor-cache "$cache" "${words[@]}" | sed "s|^new: \(.*\) / old: .*: wall|$n entries: \1, new / old: wall|"
+        "$timer" --pair 2/1 "$pairs" "old: $label" "$ns" "$old" --vendor-cache "$old_cache" "${words[@]}" :: \
+            "new: $label" "$ns" "$new" --vendor-cache "$new_cache" "${words[@]}" | sed "s|^new: \(.*\) / old: .*: wall|$n entries: \1, new / old: wall|"
     done <<'LINES'
 one host, registered vendor|198.18.0.5
 one host, unregistered|198.18.0.6
