@@ -1,45 +1,42 @@
-# A library hands its users its own headers, not the whole source tree: they are linked into a
-# folder of the build tree, which becomes its users' include folder, under the same paths from
-# the source root ("platform/net/winsock.h"). The library itself compiles against the source
-# tree. A header of a library that a target does not link then does not compile there.
-#
-# qn_export_headers(<target> [FOLDER <folder from the source root>] [RECURSE] [EXCLUDE <name>...]
-#                   [HEADERS <header from the source root>...])
-#   FOLDER: the folder whose headers are handed on (default: the calling folder).
-#   RECURSE: its subfolders' headers too.
-#   EXCLUDE: file names kept to the library (headers that name a toolkit's types, say).
-#   HEADERS: these headers instead of a folder's.
-function(qn_export_headers target)
-  cmake_parse_arguments(H "RECURSE" "FOLDER" "EXCLUDE;HEADERS" ${ARGN})
-  if(NOT H_FOLDER)
-    file(RELATIVE_PATH H_FOLDER "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  endif()
-  if(H_RECURSE)
-    set(glob GLOB_RECURSE)
-  else()
-    set(glob GLOB)
-  endif()
-  if(H_HEADERS)
-    set(headers ${H_HEADERS})
-  else()
-    file(${glob} headers RELATIVE "${PROJECT_SOURCE_DIR}" CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${H_FOLDER}/*.h")
-  endif()
-  set(root "${CMAKE_BINARY_DIR}/include/${target}")
-  foreach(header IN LISTS headers)
-    get_filename_component(name "${header}" NAME)
-    if(name IN_LIST H_EXCLUDE)
-      continue()
-    endif()
-    get_filename_component(dir "${root}/${header}" DIRECTORY)
-    file(MAKE_DIRECTORY "${dir}")
-    if(NOT IS_SYMLINK "${root}/${header}")
-      file(CREATE_LINK "${PROJECT_SOURCE_DIR}/${header}" "${root}/${header}" SYMBOLIC)
+# Every target includes our headers by their path from the source root ("platform/net/winsock.h").
+# Which folder may include which is the table of edges in include_edges.py: the build checks every
+# source against it before anything of ours compiles, and fails on an include that crosses an edge
+# the table does not allow, whatever path it is written with.
+include_directories(${PROJECT_SOURCE_DIR})
+
+find_program(QN_PYTHON_EXECUTABLE NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT QN_PYTHON_EXECUTABLE)
+  find_program(QN_PYTHON_EXECUTABLE NAMES python3 REQUIRED)
+endif()
+
+set(QN_INCLUDE_EDGES_STAMP "${CMAKE_BINARY_DIR}/include_edges.stamp")
+set(globs)
+foreach(top IN ITEMS cli frame platform remote_lookup adapter_list res)
+  foreach(suffix IN ITEMS h hpp cpp cc inc)
+    list(APPEND globs "${PROJECT_SOURCE_DIR}/${top}/*.${suffix}")
+  endforeach()
+endforeach()
+file(GLOB_RECURSE qn_checked_sources CONFIGURE_DEPENDS ${globs})
+add_custom_command(OUTPUT "${QN_INCLUDE_EDGES_STAMP}"
+  COMMAND "${QN_PYTHON_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/include_edges.py"
+          --source-dir "${PROJECT_SOURCE_DIR}" --stamp "${QN_INCLUDE_EDGES_STAMP}"
+  DEPENDS ${qn_checked_sources} "${PROJECT_SOURCE_DIR}/cmake/include_edges.py"
+  COMMENT "Checking every include against the table of folder edges"
+  VERBATIM)
+add_custom_target(qn_include_edges ALL DEPENDS "${QN_INCLUDE_EDGES_STAMP}")
+
+# Run once the whole tree is read: every target that compiles waits for the check.
+function(qn_wait_for_include_edges directory)
+  get_property(targets DIRECTORY "${directory}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      add_dependencies(${target} qn_include_edges)
     endif()
   endforeach()
-  get_target_property(type ${target} TYPE)
-  if(type STREQUAL "INTERFACE_LIBRARY")
-    target_include_directories(${target} INTERFACE "${root}")
-  else()
-    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" INTERFACE "${root}")
-  endif()
+  get_property(subdirectories DIRECTORY "${directory}" PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    qn_wait_for_include_edges("${subdirectory}")
+  endforeach()
 endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL qn_wait_for_include_edges "${PROJECT_SOURCE_DIR}")

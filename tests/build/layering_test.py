@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Fails when a folder of ours reaches where the table of allowed edges does not let it: the dialog
-folders and res/ past the seams' own headers (or to a Qt, netlink or resolver header, on their
-compile lines or through any header they include), cli/ past the core, platform/ above itself.
+"""Fails when a folder of ours reaches where the table of edges (cmake/include_edges.py, which the
+build checks too) does not let it: by an include of its own, or through any header its objects are
+compiled from (the dialog folders and res/ to no Qt, netlink or resolver header and to no Qt or
+libmnl flags on their compile lines, cli/ to nothing of the dialogs, platform/ to nothing above it).
 Run on each face's build: the sources are the same, the headers they pull in differ."""
 
 import argparse
@@ -12,40 +13,9 @@ import shutil
 import subprocess
 import sys
 
-DIALOG_FOLDERS = ("remote_lookup", "adapter_list", "frame", "res")
-SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inc")
-
-# The headers of platform/ that the dialog folders and res/ may include: the seams.
-SEAMS = {
-    "platform/windef.h",
-    "platform/net/winsock.h",
-    "platform/net/module.h",
-    "platform/net/message_text.h",
-    "platform/iphlpapi/iphlpapi.h",
-    "platform/mac/mac_address.h",
-    "platform/ui/afx.h",
-    "platform/ui/winuser.h",
-    "platform/ui/resources.h",
-}
-
-# Which of our folders each folder may include headers of, besides its own. A platform folder is
-# named with its subfolder ("platform/net"); "platform" alone is platform/'s own top level.
-ALLOWED = {
-    "remote_lookup": {"frame", "res"},
-    "adapter_list": {"frame", "res"},
-    "frame": {"remote_lookup", "res"},
-    "res": set(),
-    # platform/net: the checked opening of a module file, for quistral-cli's SNMP module.
-    "cli": {"platform/rtnl", "platform/mac", "platform/fd", "platform/net"},
-    "platform": {"platform/win32"},
-    "platform/win32": set(),
-    "platform/fd": set(),
-    "platform/mac": set(),
-    "platform/rtnl": {"platform/mac", "platform/fd"},
-    "platform/net": {"platform", "platform/win32", "platform/fd"},
-    "platform/iphlpapi": {"platform", "platform/rtnl", "platform/mac", "platform/net", "platform/win32"},
-    "platform/ui": {"platform", "platform/net", "platform/win32"},
-}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake"))
+import include_edges  # noqa: E402
+from include_edges import DIALOG_FOLDERS, SOURCE_SUFFIXES, folder_of  # noqa: E402
 
 # What no object of a folder may depend on, through any header: the netlink core and the module
 # behind the IP Helper seam stay out of the dialogs, and nothing below reaches above it.
@@ -89,14 +59,6 @@ def in_dialog_folder(path, source_dir):
     return rel.split(os.sep)[0] in DIALOG_FOLDERS
 
 
-def folder_of(rel):
-    """The table's name for the folder of a path relative to the source root, or None."""
-    parts = rel.replace(os.sep, "/").split("/")
-    if parts[0] == "platform":
-        return "platform/" + parts[1] if len(parts) > 2 else "platform"
-    return parts[0] if parts[0] in ALLOWED else None
-
-
 def group_of(folder):
     if folder in DIALOG_FOLDERS:
         return "dialog"
@@ -105,34 +67,6 @@ def group_of(folder):
     if folder is not None and folder.startswith("platform"):
         return "platform"
     return None
-
-
-def scan_edges(source_dir):
-    """Every include of one of our headers, checked against the table."""
-    problems, count = [], 0
-    for top in DIALOG_FOLDERS + ("cli", "platform"):
-        for root, _dirs, files in os.walk(os.path.join(source_dir, top)):
-            for name in sorted(files):
-                if not name.endswith(SOURCE_SUFFIXES):
-                    continue
-                path = os.path.join(root, name)
-                rel = os.path.relpath(path, source_dir)
-                here = folder_of(rel)
-                count += 1
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                for header in INCLUDE.findall(text):
-                    if not os.path.isfile(os.path.join(source_dir, header)):
-                        continue
-                    there = folder_of(header)
-                    if there is None or there == here:
-                        continue
-                    if group_of(here) == "dialog" and there.startswith("platform"):
-                        if header not in SEAMS:
-                            problems.append(f"{rel} includes {header}, which is not one of platform/'s seams")
-                    elif there not in ALLOWED[here]:
-                        problems.append(f"{rel} includes {header}: {here} may not depend on {there}")
-    return problems, count
 
 
 def forbidden_header(obj_folder, header, source_dir):
@@ -241,7 +175,7 @@ def main():
     args = parser.parse_args()
 
     problems, sources = scan_sources(args.source_dir)
-    edge_problems, edge_sources = scan_edges(args.source_dir)
+    edge_problems, edge_sources = include_edges.scan(args.source_dir)
     problems += edge_problems
     flag_problems, objects = scan_compile_commands(args.source_dir, args.build_dir)
     problems += flag_problems
