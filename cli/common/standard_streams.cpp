@@ -4,7 +4,6 @@
 #include "cli/common/printable.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,14 +38,8 @@ void writeMessage(const char* program, std::string_view subject, std::string_vie
 bool guardStandardDescriptors()
 {
     static constexpr int kModes[] = {O_WRONLY, O_RDONLY, O_RDONLY};
-    // One call asks after all three (poll marks a descriptor that is not open POLLNVAL), as every
-    // start pays for it; where poll cannot say (a descriptor limit below three), each is asked alone.
-    pollfd standard[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-    const bool polled = poll(standard, 3, 0) >= 0;
     for (int fd = 0; fd < 3; ++fd) {
-        const bool closed =
-            polled ? (standard[fd].revents & POLLNVAL) != 0 : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-        if (!closed)
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
             continue;
         // The lowest free descriptor is this one: those below it are open already.
         const int opened = open("/dev/null", kModes[fd] | O_NOFOLLOW);
