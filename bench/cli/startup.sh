@@ -44,6 +44,14 @@ echo "entries: $(ip -n "$small" -4 neigh show | wc -l) and $(ip -n "$large" -4 n
 echo "The reverse lookups of 198.18.0.5 and .6 fail at once (no resolver is reachable from the namespace),"
 echo "so every figure here excludes DNS time."
 
+# Each image dropped from the page cache and read back, so that all are cached alike: how a file
+# was written (by the linker, by cp) decides the size of its cached pages, which moves a start-up
+# by several per cent.
+for image in "$floor" "$calls" "$quistral" ${other:+"$other"}; do
+    dd if="$image" iflag=nocache count=0 status=none
+    cat "$image" > /dev/null
+done
+
 # Per table size, in this order (the pairs below count on it): the floor, C with and without the
 # reverse lookup, quistral-cli in its five ways, ip, and the other build's two.
 args=()
