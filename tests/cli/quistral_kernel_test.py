@@ -237,9 +237,10 @@ def test_whole_table(q, ours):
                 check_equal(a["family"], "inet6" if ":" in a["dst"] else "inet", f"family of {a['dst']}")
     table, _ = q.json("--no-vendor", "-4", "-a", status=0)
     check({"FAILED", "NOARP"} <= {s for e in table for s in e["state"]}, f"-a shows entries without a MAC: {table}")
-    text = q.run("--no-vendor", "-4")
+    # The transient entries may move on while the table is read: compare with a table that held still.
+    expected, text = steady(ours, "-4", "nud all", lambda: q.run("--no-vendor", "-4"))
     rows = [line.split() for line in text.stdout.splitlines()]
-    check_equal(sorted(r[0] for r in rows), sorted(e["dst"] for e in ours.ip_json("-4 neigh show nud all") if is_host(e)),
+    check_equal(sorted(r[0] for r in rows), sorted(e["dst"] for e in expected if is_host(e)),
                 "addresses of the text table")
     for args in (["-a", "10.77.0.2"], ["--state", "stale", "-w"], ["--state", "bogus"]):
         check_equal(q.run(*args).returncode, 2, f"exit status of {args}")
