@@ -108,7 +108,7 @@ constexpr cli::Option<Options> kOptions[] = {
          o.scan = value;
          return taken();
      }},
-    {{"force", 0, nullptr, "scan a range larger than a /16"},
+    {{"force", 0, nullptr, "scan more than a /16 (65536 addresses) in all"},
      [](Options& o, std::string_view) {
          o.force = true;
          return taken();

@@ -1,5 +1,5 @@
-// The scan's ranges: a CIDR text read strictly, an interface's subnets from its addresses, and one
-// route get at each end of a range, so that nothing goes through a gateway.
+// The scan's ranges: a CIDR text read strictly, an interface's subnets from its addresses, and a
+// route get for each piece of a range that the routes cut, so that nothing goes through a gateway.
 #include "cli/quistral/scan_plan.h"
 
 #include "cli/common/host_input.h"
@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace quistral {
 namespace {
@@ -44,14 +45,9 @@ std::optional<Range> parseCidr(const std::string& text)
     return Range{ntohl(parsed.s_addr) & mask, prefix};
 }
 
-std::string cidrText(const Range& range)
-{
-    return IpAddress::v4(htonl(range.network)).text() + "/" + std::to_string(range.prefix);
-}
-
 // The addresses of a range that a host can hold: without the network and broadcast addresses,
 // except in a /31 and a /32, which have none.
-void addHosts(const Range& range, std::vector<std::uint32_t>& out)
+AddressSpan hostsOf(const Range& range)
 {
     const std::uint64_t size = std::uint64_t{1} << (32 - range.prefix);
     std::uint64_t first = range.network;
@@ -60,19 +56,31 @@ void addHosts(const Range& range, std::vector<std::uint32_t>& out)
         ++first;
         --last;
     }
-    for (std::uint64_t a = first; a <= last; ++a)
-        out.push_back(static_cast<std::uint32_t>(a));
+    return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
 }
 
-std::optional<std::string> tooLarge(const Range& range, bool force)
+std::uint64_t countOf(const std::vector<AddressSpan>& spans)
 {
-    if (force || range.prefix >= kLargestUnforcedPrefix)
-        return std::nullopt;
-    return "has " + std::to_string(std::uint64_t{1} << (32 - range.prefix))
-           + " addresses, more than a /16 (65536); give --force to scan it all the same";
+    std::uint64_t count = 0;
+    for (const AddressSpan& span : spans)
+        count += std::uint64_t{span.last} - span.first + 1;
+    return count;
 }
 
-// Checks that the route to address leaves directly by an interface; sets ifindex to it.
+std::optional<std::string> tooLarge(std::uint64_t count, bool force)
+{
+    if (force || count <= kLargestUnforcedCount)
+        return std::nullopt;
+    return std::to_string(count) + " addresses, more than a /16 (65536); give --force to scan it all the same";
+}
+
+std::string ipText(std::uint32_t address)
+{
+    return IpAddress::v4(htonl(address)).text();
+}
+
+// Checks that the route to address leaves directly by an interface; sets ifindex to it, or to 0
+// for an address of this machine or a broadcast address, which are not asked for.
 std::optional<std::string> directRoute(platform::rtnl::RouteSocket& socket, std::uint32_t address,
                                        const std::string& label, std::uint32_t& ifindex,
                                        std::optional<NetlinkError>& error)
@@ -86,16 +94,74 @@ std::optional<std::string> directRoute(platform::rtnl::RouteSocket& socket, std:
         }
         return label + ": not on a directly connected network: no route to " + ip.text();
     }
+    if (route && (route->type == RTN_LOCAL || route->type == RTN_BROADCAST)) {
+        ifindex = 0;
+        return std::nullopt;
+    }
     if (!route || route->type != RTN_UNICAST)
         return label + ": not on a directly connected network: no route to " + ip.text();
     if (!route->direct())
-        return label + ": not on a directly connected network: it is reached through " + route->gateway.text()
-               + " (" + interfaceName(route->outputIfindex) + "); scan a range of a link of this machine";
+        return label + ": not on a directly connected network: " + ip.text() + " is reached through "
+               + route->gateway.text() + " (" + interfaceName(route->outputIfindex)
+               + "); scan a range of a link of this machine";
     ifindex = route->outputIfindex;
     return std::nullopt;
 }
 
+// Every address of span goes out directly by one link. The routes of every table that overlap the
+// span cut it into pieces within which no route begins or ends, so that one route get for each
+// piece answers for all of its addresses, whichever table or rule the kernel takes it from.
+std::optional<std::string> onOneLink(platform::rtnl::RouteSocket& socket, const AddressSpan& span,
+                                     const std::string& label, std::optional<NetlinkError>& error)
+{
+    std::vector<platform::rtnl::Route> routes;
+    if (std::optional<NetlinkError> failed = socket.dumpRoutes(AF_INET, routes)) {
+        error = failed;
+        return std::string();
+    }
+    std::vector<std::uint32_t> cuts{span.first};
+    for (const platform::rtnl::Route& route : routes) {
+        if (route.prefixLength == 0 || route.prefixLength > 32 || route.destination.family != AF_INET)
+            continue;
+        const std::uint64_t first = ntohl(route.destination.v4NetworkOrder());
+        const std::uint64_t last = first + (std::uint64_t{1} << (32 - route.prefixLength)) - 1;
+        if (last < span.first || first > span.last)
+            continue;
+        if (first > span.first)
+            cuts.push_back(static_cast<std::uint32_t>(first));
+        if (last < span.last)
+            cuts.push_back(static_cast<std::uint32_t>(last + 1));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    std::uint32_t link = 0;
+    for (std::uint32_t cut : cuts) {
+        std::uint32_t ifindex = 0;
+        if (std::optional<std::string> refused = directRoute(socket, cut, label, ifindex, error))
+            return refused;
+        if (ifindex == 0)
+            continue;
+        if (link != 0 && ifindex != link)
+            return label + ": it spans more than one link (" + interfaceName(link) + ", " + interfaceName(ifindex)
+                   + " from " + ipText(cut) + "): scan each part on its own";
+        link = ifindex;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool ScanPlan::isOwn(const IpAddress& address) const
+{
+    return std::find(own.begin(), own.end(), address) != own.end();
+}
+
+bool ScanPlan::asks(std::uint32_t address) const
+{
+    const auto after = std::upper_bound(v4.begin(), v4.end(), address,
+                                        [](std::uint32_t a, const AddressSpan& span) { return a < span.first; });
+    return after != v4.begin() && address <= std::prev(after)->last && !isOwn(IpAddress::v4(htonl(address)));
+}
 
 std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const std::string& target, int family,
                                     bool force, ScanPlan& plan, std::optional<NetlinkError>& error)
@@ -108,29 +174,20 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
     }
     for (const auto& address : addresses)
         plan.own.push_back(address.address);
-    const auto isOwn = [&](std::uint32_t a) {
-        return std::find(plan.own.begin(), plan.own.end(), IpAddress::v4(htonl(a))) != plan.own.end();
-    };
 
     if (std::optional<Range> range = parseCidr(target)) {
         if (family == AF_INET6)
             return plan.label + ": an IPv4 range, but -6 asks for IPv6 only";
-        if (std::optional<std::string> refused = tooLarge(*range, force))
-            return plan.label + ": it " + *refused;
-        addHosts(*range, plan.v4);
-        std::erase_if(plan.v4, isOwn);
-        if (plan.v4.empty())
+        plan.v4.push_back(hostsOf(*range));
+        if (std::optional<std::string> refused = tooLarge(countOf(plan.v4), force))
+            return plan.label + ": it has " + *refused;
+        std::uint64_t own = 0;
+        for (const IpAddress& address : plan.own)
+            own += address.family == AF_INET && plan.v4.front().first <= ntohl(address.v4NetworkOrder())
+                   && ntohl(address.v4NetworkOrder()) <= plan.v4.front().last;
+        if (own == countOf(plan.v4))
             return plan.label + ": no address to ask for but this machine's own";
-        std::uint32_t firstLink = 0;
-        std::uint32_t lastLink = 0;
-        if (std::optional<std::string> refused = directRoute(socket, plan.v4.front(), plan.label, firstLink, error))
-            return refused;
-        if (std::optional<std::string> refused = directRoute(socket, plan.v4.back(), plan.label, lastLink, error))
-            return refused;
-        if (firstLink != lastLink)
-            return plan.label + ": it spans more than one link (" + interfaceName(firstLink) + ", "
-                   + interfaceName(lastLink) + "): scan each part on its own";
-        return std::nullopt;
+        return onOneLink(socket, plan.v4.front(), plan.label, error);
     }
 
     const std::uint32_t ifindex = target.size() < IF_NAMESIZE ? if_nametoindex(target.c_str()) : 0;
@@ -147,13 +204,20 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
             continue;
         Range range{ntohl(address.address.v4NetworkOrder()), address.prefixLength};
         range.network &= range.prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - range.prefix);
-        if (std::optional<std::string> refused = tooLarge(range, force))
-            return plan.label + ": its subnet " + cidrText(range) + " " + *refused;
-        addHosts(range, plan.v4);
+        plan.v4.push_back(hostsOf(range));
     }
-    std::sort(plan.v4.begin(), plan.v4.end());
-    plan.v4.erase(std::unique(plan.v4.begin(), plan.v4.end()), plan.v4.end());
-    std::erase_if(plan.v4, isOwn);
+    // Subnets that overlap are asked for once.
+    std::sort(plan.v4.begin(), plan.v4.end(), [](const AddressSpan& a, const AddressSpan& b) { return a.first < b.first; });
+    std::vector<AddressSpan> merged;
+    for (const AddressSpan& span : plan.v4) {
+        if (!merged.empty() && std::uint64_t{span.first} <= std::uint64_t{merged.back().last} + 1)
+            merged.back().last = std::max(merged.back().last, span.last);
+        else
+            merged.push_back(span);
+    }
+    plan.v4 = std::move(merged);
+    if (std::optional<std::string> refused = tooLarge(countOf(plan.v4), force))
+        return plan.label + ": its subnets hold " + *refused;
     if (family != AF_INET) {
         plan.v6Ifindex = ifindex;
         plan.v6Dev = interfaceName(ifindex);

@@ -1,5 +1,6 @@
-// What --scan sweeps: a CIDR range or an interface's own IPv4 subnets, checked to be directly
-// connected and of a size that is meant, before anything is sent.
+// What --scan sweeps: a CIDR range or an interface's own IPv4 subnets, checked to lie wholly on one
+// link and to be of a size that is meant, before anything is sent. Ranges stay spans: no address
+// is listed until it is sent to.
 #pragma once
 
 #include "platform/rtnl/route_socket.h"
@@ -11,20 +12,30 @@
 
 namespace quistral {
 
-inline constexpr unsigned kLargestUnforcedPrefix = 16;  // a /16: 65 536 addresses
+inline constexpr std::uint64_t kLargestUnforcedCount = 65536;  // a /16
+
+struct AddressSpan {
+    std::uint32_t first = 0;  // host order, both ends included
+    std::uint32_t last = 0;
+};
 
 struct ScanPlan {
-    std::vector<std::uint32_t> v4;   // the IPv4 addresses to ask for, host order, ascending, ours left out
+    std::vector<AddressSpan> v4;     // the IPv4 addresses to ask for: ascending, disjoint
     std::string label;               // the range or interface as given, for messages
     std::uint32_t v6Ifindex = 0;     // an interface scan: the link whose IPv6 neighbours are asked too
     std::string v6Dev;
-    std::vector<platform::rtnl::IpAddress> own;  // this machine's addresses, never reported
+    std::vector<platform::rtnl::IpAddress> own;  // this machine's addresses, never asked for nor reported
     bool noSuchInterface = false;    // refused: the target names an interface this machine lacks
+
+    // Whether address (host order) is one to ask for: in a span and not ours.
+    [[nodiscard]] bool asks(std::uint32_t address) const;
+    [[nodiscard]] bool isOwn(const platform::rtnl::IpAddress& address) const;
 };
 
 // Fills plan for target ("10.0.0.0/24", "10.0.0.7", or an interface name). A refusal comes back as
-// the message to show: not a range or interface, not directly connected, too large without force.
-// A failure of netlink itself comes back as error.
+// the message to show: not a range or interface, not wholly on one directly connected link, more
+// than kLargestUnforcedCount addresses in all without force. A failure of netlink itself comes
+// back as error.
 [[nodiscard]] std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const std::string& target,
                                                   int family, bool force, ScanPlan& plan,
                                                   std::optional<platform::rtnl::NetlinkError>& error);

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <deque>
+#include <map>
+#include <tuple>
 
 namespace quistral {
 namespace {
@@ -50,52 +52,61 @@ bool open(Stage stage)
     return stage == Stage::Waiting || stage == Stage::Sent;
 }
 
+struct AddressOrder {
+    bool operator()(const IpAddress& a, const IpAddress& b) const
+    {
+        return std::tie(a.family, a.bytes) < std::tie(b.family, b.bytes);
+    }
+};
+
+// Holds only the addresses sent to and not yet settled, and those that hold a MAC: a range is
+// walked by a cursor, never listed.
 class Sweep {
 public:
     Sweep(platform::rtnl::RouteSocket& socket, const ScanPlan& plan, std::chrono::milliseconds timeout)
         : socket_(socket), plan_(plan), timeout_(timeout)
     {
-        targets_.reserve(plan.v4.size());
-        for (std::uint32_t a : plan.v4)
-            targets_.push_back({IpAddress::v4(htonl(a)), 0, Stage::Waiting, {}, {}});
+        if (!plan.v4.empty())
+            next_ = plan.v4.front().first;
     }
 
     std::optional<NetlinkError> run(ScanResult& result);
 
 private:
-    Target* find(const Neighbour& n)
+    using Targets = std::map<IpAddress, Target, AddressOrder>;
+
+    Targets::iterator find(const Neighbour& n)
     {
         if (n.address.family == AF_INET) {
-            const std::uint32_t a = ntohl(n.address.v4NetworkOrder());
-            const auto at = std::lower_bound(plan_.v4.begin(), plan_.v4.end(), a);
-            if (at == plan_.v4.end() || *at != a)
-                return nullptr;
-            return &targets_[static_cast<std::size_t>(at - plan_.v4.begin())];
+            const auto at = targets_.find(n.address);
+            if (at != targets_.end() || !n.isHost() || !plan_.asks(ntohl(n.address.v4NetworkOrder())))
+                return at;
+            // An address not asked for yet that another has resolved: it needs no datagram.
+            return targets_.emplace(n.address, Target{n.address, 0, Stage::Waiting, {}, {}}).first;
         }
-        if (n.address.family == AF_INET6 && n.ifindex == plan_.v6Ifindex) {
-            for (std::size_t i = plan_.v4.size(); i < targets_.size(); ++i) {
-                if (targets_[i].address == n.address)
-                    return &targets_[i];
-            }
-        }
-        return nullptr;
+        if (n.address.family == AF_INET6 && n.ifindex == plan_.v6Ifindex)
+            return targets_.find(n.address);
+        return targets_.end();
     }
 
     void take(const Neighbour& n)
     {
-        Target* target = find(n);
-        if (target == nullptr || !open(target->stage))
+        const auto at = find(n);
+        if (at == targets_.end() || !open(at->second.stage))
             return;
+        Target& target = at->second;
         if (n.isHost())
-            target->entry = n;
+            target.entry = n;
         else if (n.state & NUD_FAILED)
-            target->entry.reset();
+            target.entry.reset();
         // An IPv6 neighbour has answered the echo already; its MAC is all that is missing.
         const bool v6 = n.address.family == AF_INET6;
         if (confirmed(n) || (v6 && n.isHost()))
-            settle(*target, Stage::Answered);
-        else if ((n.state & NUD_FAILED) && target->stage == Stage::Sent)
-            settle(*target, Stage::Failed);
+            settle(target, Stage::Answered);
+        else if ((n.state & NUD_FAILED) && target.stage == Stage::Sent) {
+            settle(target, Stage::Failed);
+            targets_.erase(at);
+        }
     }
 
     void settle(Target& target, Stage stage)
@@ -115,12 +126,32 @@ private:
         return std::nullopt;
     }
 
-    void send(Target& target, int fd)
+    // Moves the cursor to the next address that still needs a datagram; false when none is left.
+    bool advance()
     {
+        while (span_ < plan_.v4.size()) {
+            const AddressSpan& span = plan_.v4[span_];
+            if (next_ > span.last) {
+                if (++span_ < plan_.v4.size())
+                    next_ = plan_.v4[span_].first;
+                continue;
+            }
+            const IpAddress address = IpAddress::v4(htonl(static_cast<std::uint32_t>(next_)));
+            const auto at = targets_.find(address);
+            if (!plan_.isOwn(address) && (at == targets_.end() || at->second.stage == Stage::Waiting))
+                return true;
+            ++next_;
+        }
+        return false;
+    }
+
+    void send(int fd)
+    {
+        const IpAddress address = IpAddress::v4(htonl(static_cast<std::uint32_t>(next_)));
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(9);
-        to.sin_addr.s_addr = target.address.v4NetworkOrder();
+        to.sin_addr.s_addr = address.v4NetworkOrder();
         for (;;) {
             if (sendto(fd, "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
                 break;
@@ -130,13 +161,16 @@ private:
             if (errno == EAGAIN || errno == ENOBUFS)
                 return;
             // Anything else (not directly connected, refused by a filter) is this address's answer.
-            target.stage = Stage::Failed;
+            const auto at = targets_.find(address);
+            if (at != targets_.end() && !at->second.entry)
+                targets_.erase(at);
             ++next_;
             return;
         }
+        Target& target = targets_.try_emplace(address, Target{address, 0, Stage::Waiting, {}, {}}).first->second;
         target.stage = Stage::Sent;
         target.deadline = Clock::now() + timeout_;
-        sent_.push_back(next_);
+        sent_.push_back(address);
         ++inFlight_;
         ++next_;
     }
@@ -144,13 +178,12 @@ private:
     void addV6Sources(std::vector<cli::HostAddress>& sources)
     {
         for (const cli::HostAddress& source : sources) {
-            const bool own = std::find(plan_.own.begin(), plan_.own.end(), source.address) != plan_.own.end();
-            const bool known = std::any_of(targets_.begin() + static_cast<std::ptrdiff_t>(plan_.v4.size()),
-                                           targets_.end(), [&](const Target& t) { return t.address == source.address; });
-            if (own || known)
+            if (plan_.isOwn(source.address) || targets_.contains(source.address))
                 continue;
-            targets_.push_back({source.address, source.scope, Stage::Sent, Clock::now() + timeout_, {}});
-            sent_.push_back(targets_.size() - 1);
+            Target& target = targets_.emplace(source.address, Target{source.address, source.scope, Stage::Sent,
+                                                                     Clock::now() + timeout_, {}})
+                                 .first->second;
+            sent_.push_back(source.address);
             ++inFlight_;
             std::optional<Neighbour> entry;
             if (!socket_.getNeighbour(source.address, plan_.v6Ifindex, entry) && entry && entry->isHost()) {
@@ -158,32 +191,38 @@ private:
                 continue;
             }
             // No entry yet: a datagram makes the kernel solicit it.
-            if (sendDiscardDatagram(source))
-                settle(targets_.back(), Stage::Failed);
+            if (sendDiscardDatagram(source)) {
+                settle(target, Stage::Failed);
+                targets_.erase(source.address);
+            }
         }
     }
-
-    platform::rtnl::RouteSocket& socket_;
-    const ScanPlan& plan_;
-    std::chrono::milliseconds timeout_;
-    std::vector<Target> targets_;  // the plan's IPv4 addresses in order, then IPv6 sources as they reply
-    std::size_t next_ = 0;         // the next IPv4 address to send to
-    // Targets in the order they were sent to, which is the order of their deadlines.
-    std::deque<std::size_t> sent_;
 
     // Settles the targets whose time is up; the earliest deadline still waited for, or max().
     Clock::time_point expire(Clock::time_point now)
     {
         while (!sent_.empty()) {
-            Target& target = targets_[sent_.front()];
-            if (target.stage == Stage::Sent && target.deadline > now)
-                return target.deadline;
-            if (target.stage == Stage::Sent)
-                settle(target, Stage::TimedOut);
+            const auto at = targets_.find(sent_.front());
+            if (at != targets_.end() && at->second.stage == Stage::Sent) {
+                if (at->second.deadline > now)
+                    return at->second.deadline;
+                settle(at->second, Stage::TimedOut);
+                if (!at->second.entry)
+                    targets_.erase(at);
+            }
             sent_.pop_front();
         }
         return Clock::time_point::max();
     }
+
+    platform::rtnl::RouteSocket& socket_;
+    const ScanPlan& plan_;
+    std::chrono::milliseconds timeout_;
+    Targets targets_;
+    std::size_t span_ = 0;     // the span of the next IPv4 address to send to
+    std::uint64_t next_ = 0;   // that address, host order (one past the end of a span's last)
+    // Targets in the order they were sent to, which is the order of their deadlines.
+    std::deque<IpAddress> sent_;
     std::size_t inFlight_ = 0;
 };
 
@@ -218,11 +257,9 @@ std::optional<NetlinkError> Sweep::run(ScanResult& result)
         const Clock::time_point now = Clock::now();
         // Past their time: the answers they have are all they get.
         const Clock::time_point earliest = expire(now);
-        while (next_ < targets_.size() && next_ < plan_.v4.size() && targets_[next_].stage != Stage::Waiting)
-            ++next_;
-        const bool sending = next_ < plan_.v4.size();
+        const bool sending = advance();
         if (sending && inFlight_ < kScanWindow && nextSend <= now) {
-            send(targets_[next_], udp.get());
+            send(udp.get());
             nextSend = std::max(nextSend + kScanInterval, now - kScanInterval);
             continue;
         }
@@ -262,7 +299,7 @@ std::optional<NetlinkError> Sweep::run(ScanResult& result)
             }
         }
     }
-    for (const Target& target : targets_) {
+    for (const auto& [address, target] : targets_) {
         if (!target.entry)
             continue;
         HostAnswer answer;

@@ -55,7 +55,9 @@ struct InterfaceAddress {
 
 // The kernel's answer to "how would a packet to this address leave?" (RTM_NEWROUTE of a get).
 struct Route {
-    IpAddress destination;             // RTA_DST, the address asked about
+    IpAddress destination;             // RTA_DST, the address asked about (a dump: the network; unset: default)
+    std::uint8_t prefixLength = 0;     // rtm_dst_len: the bits of destination that the route covers
+    std::uint32_t table = 0;           // RTA_TABLE, else rtm_table
     std::uint32_t outputIfindex = 0;   // RTA_OIF
     IpAddress gateway;                 // RTA_GATEWAY; unset for a directly connected destination
     IpAddress preferredSource;         // RTA_PREFSRC; unset when none

@@ -54,9 +54,18 @@ Request Request::route(const IpAddress& address)
     return request;
 }
 
+Request Request::routes(std::uint8_t family)
+{
+    Request request;
+    request.kind = RequestKind::RouteDump;
+    request.family = family;
+    return request;
+}
+
 bool Request::isDump() const
 {
-    return kind == RequestKind::NeighbourDump || kind == RequestKind::LinkDump || kind == RequestKind::AddressDump;
+    return kind == RequestKind::NeighbourDump || kind == RequestKind::LinkDump || kind == RequestKind::AddressDump
+           || kind == RequestKind::RouteDump;
 }
 
 std::uint16_t Request::replyType() const
@@ -70,6 +79,7 @@ std::uint16_t Request::replyType() const
     case RequestKind::AddressDump:
         return RTM_NEWADDR;
     case RequestKind::RouteGet:
+    case RequestKind::RouteDump:
         return RTM_NEWROUTE;
     }
     return 0;
@@ -145,6 +155,13 @@ std::optional<std::size_t> encodeRequest(const Request& request, std::uint32_t s
         route->rtm_family = request.address.family;
         route->rtm_dst_len = static_cast<unsigned char>(size * 8);
         mnl_attr_put(header, RTA_DST, size, request.address.bytes.data());
+        break;
+    }
+    case RequestKind::RouteDump: {
+        if (!familyDumpable(request.family))
+            return std::nullopt;
+        header->nlmsg_type = RTM_GETROUTE;
+        putFamily<rtmsg>(header)->rtm_family = request.family;
         break;
     }
     }

@@ -31,6 +31,8 @@ std::optional<Route> parseRoute(Bytes message, std::string_view* malformed)
 
     Route route;
     route.type = info.rtm_type;
+    route.prefixLength = info.rtm_dst_len;
+    route.table = info.rtm_table;
     const auto address = [&](int type, IpAddress& into) {
         const auto& payload = attributes[static_cast<std::size_t>(type)];
         if (!payload)
@@ -51,6 +53,11 @@ std::optional<Route> parseRoute(Bytes message, std::string_view* malformed)
         if (oif->size() != sizeof route.outputIfindex)
             return fail("route output interface of the wrong length");
         std::memcpy(&route.outputIfindex, oif->data(), sizeof route.outputIfindex);
+    }
+    if (const auto& table = attributes[RTA_TABLE]) {
+        if (table->size() != sizeof route.table)
+            return fail("route table of the wrong length");
+        std::memcpy(&route.table, table->data(), sizeof route.table);
     }
     return route;
 }

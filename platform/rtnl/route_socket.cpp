@@ -247,6 +247,12 @@ std::optional<NetlinkError> RouteSocket::dumpAddresses(std::uint8_t family, std:
     return run(Request::addresses(family), sink);
 }
 
+std::optional<NetlinkError> RouteSocket::dumpRoutes(std::uint8_t family, std::vector<Route>& routes)
+{
+    auto sink = collectingSink<Route, parseRoute>(routes);
+    return run(Request::routes(family), sink);
+}
+
 std::optional<NetlinkError> RouteSocket::getRoute(const IpAddress& address, std::optional<Route>& route)
 {
     auto sink = singleSink<Route, parseRoute>(route);

@@ -55,6 +55,9 @@ public:
                                                         WirelessLinks lookup = WirelessLinks::LookUp);
     [[nodiscard]] std::optional<NetlinkError> dumpAddresses(std::uint8_t family, std::vector<InterfaceAddress>& addresses);
 
+    // Every route of every table (main, local, and those of policy rules).
+    [[nodiscard]] std::optional<NetlinkError> dumpRoutes(std::uint8_t family, std::vector<Route>& routes);
+
     // Single gets. A kernel that has no such entry (ENOENT) leaves the optional empty and
     // returns no error; an unreachable destination is an error (ENETUNREACH, EHOSTUNREACH).
     [[nodiscard]] std::optional<NetlinkError> getRoute(const IpAddress& address, std::optional<Route>& route);

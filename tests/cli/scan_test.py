@@ -6,6 +6,7 @@ root and as an unprivileged user."""
 
 import json
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -40,6 +41,16 @@ def setup(stack):
         lan.ip(f"link set port{i} up")
         peers.append(peer)
     ours.ip("route add 10.88.0.0/24 via 10.70.0.2")
+    # A second link inside a range whose two ends are on the first, and an interface of 64 subnets
+    # that are each below the size rule and together above it.
+    far = Namespace(stack, "far")
+    for dev, peer in (("sb0", "fb0"), ("sc0", "fc0")):
+        ours.ip(f"link add {dev} type veth peer name {peer} netns {far.name}")
+        ours.ip(f"link set {dev} up")
+        far.ip(f"link set {peer} up")
+    ours.ip("addr add 10.71.1.1/24 dev sb0")
+    ours.ip("route add 10.71.0.0/22 dev sa0")
+    ours.batch([f"addr add 172.{20 + i // 32}.{8 * (i % 32)}.1/21 dev sc0" for i in range(64)])
     # The peers' link-local addresses, once their duplicate detection is done.
     deadline = time.monotonic() + 10
     while time.monotonic() < deadline:
@@ -199,16 +210,37 @@ def test_overflow(ours, peers, binary, unprivileged):
 
 def test_refusals(ours, binary, unprivileged):
     cases = [
-        (["-s", "10.0.0.0/8"], "10.0.0.0/8: it has 16777216 addresses, more than a /16 (65536); give --force"),
-        (["-s", "10.70.0.0/15"], "10.70.0.0/15: it has 131072 addresses"),
+        (["-s", "10.0.0.0/8"], "10.0.0.0/8: it has 16777214 addresses, more than a /16 (65536); give --force"),
+        (["-s", "10.70.0.0/15"], "10.70.0.0/15: it has 131070 addresses"),
         # --force passes the size, never the rule that the range is on a link of ours.
-        (["--force", "-s", "10.70.0.0/15"], "10.70.0.0/15: not on a directly connected network: no route to 10.71.255.254"),
-        (["-s", "10.88.0.0/24"], "10.88.0.0/24: not on a directly connected network: it is reached through 10.70.0.2 (sa0)"),
+        (["--force", "-s", "10.70.0.0/15"], "10.70.0.0/15: not on a directly connected network: no route to 10.70.1.0"),
+        (["-s", "10.88.0.0/24"],
+         "10.88.0.0/24: not on a directly connected network: 10.88.0.1 is reached through 10.70.0.2 (sa0)"),
+        # Both ends on sa0, the middle on sb0.
+        (["-s", "10.71.0.0/22"], "10.71.0.0/22: it spans more than one link (sa0, sb0 from 10.71.1.0)"),
+        # Every subnet of sc0 is below the rule, all of them above it.
+        (["-s", "sc0"], "sc0: its subnets hold 130944 addresses, more than a /16 (65536); give --force"),
         (["-s", "10.70.0.0/33"], "10.70.0.0/33: neither an IPv4 range"),
         (["-s", "010.70.0.0/24"], "010.70.0.0/24: neither an IPv4 range"),
         (["-6", "-s", "10.70.0.0/24"], "10.70.0.0/24: an IPv4 range, but -6 asks for IPv6 only"),
         (["-s", "10.70.0.1/32"], "10.70.0.1/32: no address to ask for but this machine's own"),
     ]
+    # A range whose two ends are direct and whose middle goes through a gateway.
+    ours.ip("route add 10.70.0.128/26 via 10.70.0.2")
+    try:
+        p, _ = scan(ours, binary, unprivileged, "-s", "10.70.0.0/24")
+    finally:
+        ours.ip("route del 10.70.0.128/26 via 10.70.0.2")
+    check_equal((p.returncode, p.stdout), (2, ""), "a range split by a more specific route")
+    check("10.70.0.0/24: not on a directly connected network: 10.70.0.128 is reached through 10.70.0.2" in p.stderr,
+          f"message for a range split by a route: {p.stderr!r}")
+    # The whole address space is refused as soon as its first piece is, in bounded memory.
+    limit = 256 << 20
+    p = ours.exec([binary, "--no-vendor", "--force", "-s", "0.0.0.0/0"], unprivileged=unprivileged,
+                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+    check_equal((p.returncode, p.stdout, p.stderr),
+                (2, "", "quistral-cli: cannot scan 0.0.0.0/0: not on a directly connected network: no route to 0.0.0.1\n"),
+                "0.0.0.0/0 --force in 256 MiB")
     for args, message in cases:
         started = time.monotonic()
         p, _ = scan(ours, binary, unprivileged, *args)

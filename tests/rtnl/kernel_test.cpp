@@ -425,6 +425,36 @@ TEST_F(RtnlKernelTest, RouteGetMatchesIpRouteGet)
     }
 }
 
+TEST_F(RtnlKernelTest, RouteDumpHoldsEveryTableWithItsPrefix)
+{
+    TestNamespace ns{"routes"};
+    ns.ipBatch({
+        "link set lo up",
+        "link add qa0 type veth peer name qb0",
+        "link set qa0 up",
+        "link set qb0 up",
+        "addr add 10.77.0.1/24 dev qa0",
+        "route add 10.77.0.128/25 via 10.77.0.254",
+        "route add 10.66.0.0/16 dev qa0 table 1000",
+    });
+    auto socket = openIn(ns);
+    ASSERT_TRUE(socket);
+    std::vector<Route> routes;
+    const auto error = socket->dumpRoutes(AF_INET, routes);
+    ASSERT_FALSE(error.has_value()) << describe(*error);
+    const auto holds = [&](const char* network, unsigned prefix, std::uint32_t table, bool direct) {
+        return std::any_of(routes.begin(), routes.end(), [&](const Route& r) {
+            return r.destination.text() == network && r.prefixLength == prefix && r.table == table
+                   && r.direct() == direct;
+        });
+    };
+    EXPECT_TRUE(holds("10.77.0.0", 24, RT_TABLE_MAIN, true));
+    EXPECT_TRUE(holds("10.77.0.128", 25, RT_TABLE_MAIN, false));
+    EXPECT_TRUE(holds("10.66.0.0", 16, 1000, true)) << "a table above 255 comes from RTA_TABLE";
+    EXPECT_TRUE(holds("10.77.0.1", 32, RT_TABLE_LOCAL, true));
+    EXPECT_TRUE(std::all_of(routes.begin(), routes.end(), [](const Route& r) { return r.destination.family != AF_INET6; }));
+}
+
 // ---- links
 
 std::string operStateName(std::uint8_t state)

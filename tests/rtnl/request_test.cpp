@@ -161,6 +161,22 @@ TEST(RequestTest, RouteGetOfBothFamilies)
     }
 }
 
+TEST(RequestTest, RouteDumpOfEachFamily)
+{
+    for (std::uint8_t family : {std::uint8_t{AF_UNSPEC}, std::uint8_t{AF_INET}, std::uint8_t{AF_INET6}}) {
+        const Request request = Request::routes(family);
+        EXPECT_TRUE(request.isDump());
+        EXPECT_EQ(request.replyType(), RTM_NEWROUTE);
+        const Encoded encoded = encode<rtmsg>(request, 9);
+        EXPECT_EQ(encoded.header.nlmsg_type, RTM_GETROUTE);
+        EXPECT_EQ(encoded.header.nlmsg_flags, NLM_F_REQUEST | NLM_F_DUMP);
+        rtmsg expected{};
+        expected.rtm_family = family;
+        EXPECT_EQ(encoded.family, bytesOf(expected));
+        EXPECT_TRUE(encoded.attributes.empty());
+    }
+}
+
 TEST(RequestTest, RefusesWhatTheKernelCannotTake)
 {
     alignas(nlmsghdr) std::array<std::uint8_t, kMaxRequestSize> buffer{};
@@ -173,6 +189,7 @@ TEST(RequestTest, RefusesWhatTheKernelCannotTake)
         Request::route(IpAddress{}),
         Request::neighbours(AF_PACKET),
         Request::addresses(AF_BRIDGE),
+        Request::routes(AF_PACKET),
         mismatched,
     };
     for (const Request& request : refused)
