@@ -20,6 +20,7 @@ V3_USERS = {
     # user: (auth type, auth passphrase, privacy type, privacy passphrase)
     "sha2user": ("SHA-256", "sha2 auth pass", "AES-256", "sha2 priv pass"),
     "sha1user": ("SHA", "sha1 auth pass", "AES", "sha1 priv pass"),
+    "md5user": ("MD5", "md5 auth pass", "DES", "md5 priv pass"),
 }
 # The entries the table is made of; a name for the first in the namespace's hosts file.
 ENTRIES = [
@@ -199,7 +200,18 @@ def test_v3(tool, router):
     for user in V3_USERS:
         rows, p = tool.json("-R", agent(), conf=router.config(user), status=0)
         check_equal(with_mac(rows), expected, f"rows for v3 user {user}")
-        check_equal(p.stderr, "", f"no warning for {user}")
+        if user == "md5user":
+            check_equal(p.stderr.strip(), f"quistral-cli: {agent()}: warning: MD5 and DES are broken: use SHA-2 "
+                        "(or SHA-1) and AES where the agent has them", "the warning about MD5 and DES")
+        else:
+            check_equal(p.stderr, "", f"no warning for {user}")
+    # SNMPv1 and the community from net-snmp's own file.
+    v1 = os.path.join(router.dir, "conf-v1")
+    os.mkdir(v1)
+    with open(os.path.join(v1, "snmp.conf"), "w") as f:
+        f.write(f"defVersion 1\ndefCommunity {COMMUNITY}\n")
+    rows, _ = tool.json("-R", agent(), conf=v1, status=0)
+    check_equal(with_mac(rows), expected, "rows over SNMPv1 with the community from snmp.conf")
     # As nobody, with the user's files its own.
     folder = router.config("sha2user", owner="nobody")
     rows, _ = tool.json("-R", agent(), conf=folder, unprivileged=True, status=0)
