@@ -79,6 +79,7 @@ int runRouter(const quistral::Options& options)
     for (const std::string& name : options.switches)
         query.switches.push_back({name, options.community, cli::snmp::Version::Configured, std::nullopt});
     query.uplinkMacs = options.uplinkMacs;
+    query.perVlan = options.perVlan;
     query.hosts = options.hosts;
     query.family = options.family;
     query.names = options.names;

@@ -154,6 +154,13 @@ constexpr cli::Option<Options> kOptions[] = {
              return refused("invalid count '" + std::string(value) + "': give a whole number");
          return taken();
      }},
+    {{"per-vlan", 0, nullptr,
+      "with --switch, also read each VLAN's own forwarding table (community@VLAN, v3 context vlan-N), "
+      "as switches that index it per VLAN need; a walk per VLAN, all at once"},
+     [](Options& o, std::string_view) {
+         o.perVlan = true;
+         return taken();
+     }},
     {{"community", 0, "NAME", "with --router, the SNMPv2c community (else net-snmp's snmp.conf)"},
      [](Options& o, std::string_view value) {
          o.community = std::string(value);
@@ -227,6 +234,8 @@ std::optional<std::string> conflict(const Options& options)
     } else if (options.community) {
         return "--community goes with --router or --switch";
     }
+    if (options.perVlan && options.switches.empty())
+        return "--per-vlan goes with --switch";
     return std::nullopt;
 }
 

@@ -25,6 +25,7 @@ struct Options : cli::CommonOptions {
     std::vector<std::string> routers;      // -R/--router: read these agents' tables instead
     std::vector<std::string> switches;     // --switch: where these switches learned each MAC
     std::uint64_t uplinkMacs = 32;         // --uplink-macs: a port with more MACs is an uplink
+    bool perVlan = false;                  // --per-vlan: each VLAN's view of the switches' tables too
     std::optional<std::string> community;  // --community: v2c, instead of net-snmp's configuration
     bool timeoutGiven = false;             // -t was given (the agents' deadline is longer by default)
     NeighbourFilter table;     // -a/--all, --state: which entries the whole table lists

@@ -165,7 +165,7 @@ Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> su
     for (const AgentSpec& agent : agents)
         specs.push_back({agent.peer.c_str(), agent.community ? agent.community->c_str() : nullptr,
                          versionCode(agent.version), agent.context ? agent.context->c_str() : nullptr,
-                         agent.subtrees});
+                         agent.subtrees, agent.vlan});
     std::vector<QnSnmpSubtree> roots;
     roots.reserve(subtrees.size());
     for (const oid::Oid& subtree : subtrees)

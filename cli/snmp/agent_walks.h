@@ -22,6 +22,7 @@ struct AgentSpec {
     Version version = Version::Configured;
     std::optional<std::string> context;    // a v3 context
     std::uint64_t subtrees = 0;            // bit s: walk subtree s; 0: every subtree
+    std::uint32_t vlan = 0;                // non-zero: the agent's per-VLAN view (walk_abi.h)
 };
 
 struct Timing {

@@ -30,4 +30,8 @@ inline constexpr std::array<std::uint32_t, 11> kDFdbPort{1, 3, 6, 1, 2, 1, 17, 4
 inline constexpr std::array<std::uint32_t, 11> kDFdbStatus{1, 3, 6, 1, 2, 1, 17, 4, 3, 1, 3};
 inline constexpr std::array<std::uint32_t, 11> kBasePortIfIndex{1, 3, 6, 1, 2, 1, 17, 1, 4, 1, 2};
 
+// CISCO-VTP-MIB vtpVlanState (index managementDomain.vlan): the VLANs of a switch that indexes its
+// forwarding table per VLAN and has no Q-BRIDGE-MIB.
+inline constexpr std::array<std::uint32_t, 14> kVtpVlanState{1, 3, 6, 1, 4, 1, 9, 9, 46, 1, 3, 1, 1, 2};
+
 }  // namespace cli::snmp::oid

@@ -18,6 +18,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_set>
 
 namespace cli::snmp {
@@ -40,18 +41,19 @@ enum Subtree : std::size_t {
     DFdbPort,
     DFdbStatus,
     BasePortIfIndex,
+    VtpVlanState,
     kSubtreeCount
 };
 
 constexpr std::array<oid::Oid, kSubtreeCount> kSubtrees{
     oid::kPhysicalAddress, oid::kPhysicalType, oid::kPhysicalState, oid::kMediaAddress, oid::kMediaType,
     oid::kIfName,          oid::kIfDescr,      oid::kIfAlias,       oid::kQFdbPort,     oid::kQFdbStatus,
-    oid::kVlanFdbId,       oid::kDFdbPort,     oid::kDFdbStatus,    oid::kBasePortIfIndex};
+    oid::kVlanFdbId,       oid::kDFdbPort,     oid::kDFdbStatus,    oid::kBasePortIfIndex, oid::kVtpVlanState};
 constexpr std::array<const char*, kSubtreeCount> kTables{
     "ipNetToPhysicalTable", "ipNetToPhysicalTable", "ipNetToPhysicalTable", "ipNetToMediaTable",
     "ipNetToMediaTable",    "ifXTable",             "ifTable",              "ifXTable",
     "dot1qTpFdbTable",      "dot1qTpFdbTable",      "dot1qVlanCurrentTable", "dot1dTpFdbTable",
-    "dot1dTpFdbTable",      "dot1dBasePortTable"};
+    "dot1dTpFdbTable",      "dot1dBasePortTable",   "vtpVlanTable"};
 
 constexpr std::uint64_t bits(std::initializer_list<Subtree> subtrees)
 {
@@ -64,6 +66,20 @@ constexpr std::uint64_t kRouterSubtrees
     = bits({PhysAddress, PhysType, PhysState, MediaAddress, MediaType, IfName, IfDescr, IfAlias});
 constexpr std::uint64_t kSwitchSubtrees
     = bits({QFdbPort, QFdbStatus, VlanFdbId, DFdbPort, DFdbStatus, BasePortIfIndex, IfName, IfDescr, IfAlias});
+// The VLAN list besides, for --per-vlan; then each VLAN's own view of the bridge tables.
+constexpr std::uint64_t kVlanListSubtrees = bits({VtpVlanState});
+constexpr std::uint64_t kPerVlanSubtrees = bits({DFdbPort, DFdbStatus, BasePortIfIndex});
+
+// A switch's VLANs: those dot1qVlanFdbId and vtpVlanState list, in order, each once.
+std::vector<std::uint32_t> vlansOf(const AgentWalk& walk)
+{
+    std::set<std::uint32_t> vlans;
+    for (Subtree s : {VlanFdbId, VtpVlanState})
+        for (const Varbind& varbind : walk.subtrees[s].values)
+            if (varbind.index.size() == 2 && varbind.index[1] >= 1 && varbind.index[1] <= 4094)
+                vlans.insert(varbind.index[1]);
+    return {vlans.begin(), vlans.end()};
+}
 
 constexpr const char* kProgram = "quistral-cli";
 constexpr int kFound = 0;
@@ -255,6 +271,52 @@ private:
     std::string path_;
 };
 
+// Each switch's forwarding table once more per VLAN, every VLAN of every switch at once, within
+// what is left of the deadline: a VLAN that does not answer costs that one wait, shared by all.
+void addVlanEntries(const RouterQuery& query, const std::vector<AgentSpec>& agents, const Walks& first,
+                    std::chrono::steady_clock::time_point start, std::vector<SwitchTable>& tables)
+{
+    const std::size_t routers = query.agents.size();
+    std::vector<AgentSpec> views;
+    std::vector<std::pair<std::size_t, std::uint32_t>> owners;  // (switch, vlan) of each view
+    for (std::size_t s = 0; s < query.switches.size(); ++s)
+        for (std::uint32_t vlan : vlansOf(first.agents[routers + s])) {
+            AgentSpec view = agents[routers + s];
+            view.subtrees = kPerVlanSubtrees;
+            view.vlan = vlan;
+            views.push_back(std::move(view));
+            owners.emplace_back(s, vlan);
+        }
+    if (views.empty())
+        return;
+    Timing timing = query.timing;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    timing.deadline = std::max(std::chrono::milliseconds(1), timing.deadline - spent);
+    timing.perTry = std::min(timing.perTry, timing.deadline / (timing.retries + 1));
+    const Walks walks = walkAgents(views, kSubtrees, timing);
+    if (!walks.problem.empty()) {
+        writeMessage(kProgram, walks.problem);
+        return;
+    }
+    std::map<std::size_t, std::string> silent;
+    for (std::size_t v = 0; v < views.size(); ++v) {
+        const AgentWalk& walk = walks.agents[v];
+        const auto [s, vlan] = owners[v];
+        if (walk.subtrees[DFdbPort].failed) {
+            std::string& list = silent[s];
+            list += (list.empty() ? "" : ", ") + std::to_string(vlan);
+            continue;
+        }
+        for (FdbEntry entry : fdbEntries({{}, {}, {}, column(walk, DFdbPort), column(walk, DFdbStatus),
+                                          column(walk, BasePortIfIndex)})) {
+            entry.vlan = vlan;
+            tables[s].entries.push_back(entry);
+        }
+    }
+    for (const auto& [s, list] : silent)
+        writeMessage(kProgram, query.switches[s].peer, "no answer for VLAN " + list + " (--per-vlan)");
+}
+
 bool ofFamily(const RouterEntry& entry, int family)
 {
     return family == 0 || entry.key.address.family == family;
@@ -288,9 +350,10 @@ int runRouterMode(const RouterQuery& query, VendorRegistry* vendors, OutputBuffe
         agents.push_back(std::move(agent));
     }
     for (AgentSpec agent : query.switches) {
-        agent.subtrees = kSwitchSubtrees;
+        agent.subtrees = kSwitchSubtrees | (query.perVlan ? kVlanListSubtrees : 0);
         agents.push_back(std::move(agent));
     }
+    const auto start = std::chrono::steady_clock::now();
     Walks walks = walkAgents(agents, kSubtrees, query.timing);
     if (!walks.problem.empty()) {
         writeMessage(kProgram, walks.problem);
@@ -310,8 +373,10 @@ int runRouterMode(const RouterQuery& query, VendorRegistry* vendors, OutputBuffe
             switchTables.push_back(switchTable(agents[a], walks.agents[a], read));
             anyRead = anyRead || read;
         }
-        walks.agents[a] = {};
     }
+    if (query.perVlan)
+        addVlanEntries(query, agents, walks, start, switchTables);
+    walks = {};
     const MacLocations locations = locateMacs(switchTables, query.uplinkMacs);
 
     Writer writer(query.format, vendors, query.switches, switchTables, locations, out);

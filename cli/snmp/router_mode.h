@@ -17,6 +17,7 @@ struct RouterQuery {
     std::vector<AgentSpec> agents;    // routers
     std::vector<AgentSpec> switches;
     std::size_t uplinkMacs = 32;      // a switch port with more MACs than this is an uplink; 0: none
+    bool perVlan = false;             // also read each VLAN's own view of a switch's forwarding table
     std::vector<std::string> hosts;  // none: every entry
     int family = 0;                  // AF_UNSPEC, AF_INET or AF_INET6
     bool names = true;               // reverse names of the HOSTs' addresses

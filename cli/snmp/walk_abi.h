@@ -20,6 +20,8 @@ struct QnSnmpAgent {
     int version;            // a QnSnmpVersion
     const char* context;    // v3 context name; null: none
     uint64_t subtrees;      // bit s set: this agent walks subtree s; 0: every subtree
+    uint32_t vlan;          // non-zero: the agent's view of one VLAN, as switches index their
+                            // forwarding tables: community "NAME@vlan" (v1, v2c), context "vlan-N" (v3)
 };
 
 struct QnSnmpSubtree {

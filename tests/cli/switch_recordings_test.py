@@ -4,6 +4,7 @@ without its status column, the edge port answered and the uplink given as the pa
 without BRIDGE-MIB told while the others print; with -R, for the hosts of a router's table."""
 
 import json
+import time
 
 from cli_harness import check, check_equal, main
 from snmp_sim import (PORT, Simulator, base_port, d_fdb, interface, media, q_fdb, require_snmpsim, system,
@@ -27,6 +28,14 @@ ACCESS = system() + vlan_fdb(20, 5) + vlan_fdb(1, 1) + base_port(3, 10003) + bas
 NO_STATUS = system() + q_fdb(9, OTHER, 7, status=None)
 # No BRIDGE-MIB at all.
 PLAIN = system() + interface(1, name="lo")
+# A switch that indexes its forwarding table per VLAN (community@VLAN): its VLANs from vtpVlanState,
+# each VLAN's table in a view of its own; VLAN 30 does not answer.
+PER_VLAN = {
+    "public": system() + [(f"1.3.6.1.4.1.9.9.46.1.3.1.1.2.1.{v}", "2", "1") for v in (10, 20, 30)]
+    + interface(10003, name="Fa0/3") + interface(10004, name="Fa0/4"),
+    "public@10": system() + base_port(3, 10003) + d_fdb(PRINTER, 3),
+    "public@20": system() + base_port(4, 10004) + d_fdb(PHONE, 4) + d_fdb(ACCESS_MAC, 1, status=4),
+}
 
 
 def body(stack, args):
@@ -37,6 +46,7 @@ def body(stack, args):
     access = Simulator(stack, None, {"public": ACCESS}, port=PORT + 2, ns=ns)
     no_status = Simulator(stack, None, {"public": NO_STATUS}, port=PORT + 3, ns=ns)
     plain = Simulator(stack, None, {"public": PLAIN}, port=PORT + 4, ns=ns)
+    per_vlan = Simulator(stack, None, PER_VLAN, port=PORT + 5, ns=ns)
     q = args.quistral
     switches = ["--switch", core.agent, "--switch", access.agent]
 
@@ -83,6 +93,17 @@ def body(stack, args):
     # With --uplink-macs 0 no port is an uplink by its count; the fewest MACs on a port still wins.
     found, _ = rows("--uplink-macs", "0", *switches, PRINTER)
     check_equal(where(found[0])[:3], (PRINTER, access.agent, "Gi0/3"), "the edge without a threshold")
+
+    # Per VLAN: each VLAN's table read at once; the silent VLAN costs one wait and is told.
+    start = time.monotonic()
+    found, p = rows("-t", "2", "--switch", per_vlan.agent, "--per-vlan")
+    took = time.monotonic() - start
+    check_equal(sorted(where(r)[:4] for r in found), sorted([(PRINTER, per_vlan.agent, "Fa0/3", 10),
+                                                             (PHONE, per_vlan.agent, "Fa0/4", 20)]), "per-VLAN entries")
+    check(f"{per_vlan.agent}: no answer for VLAN 30" in p.stderr, f"the silent VLAN is told: {p.stderr!r}")
+    check(took < 3.5, f"a silent VLAN costs one wait: {took:.1f} s")
+    found, _ = rows("--switch", per_vlan.agent)
+    check_equal(found, [], "without --per-vlan the per-VLAN tables are not read")
 
     # Text: the switch, port and VLAN after the interface.
     p = router.run(q, "--community", "public", "-R", router.agent, *switches, "192.0.2.40")

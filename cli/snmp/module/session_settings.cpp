@@ -115,7 +115,11 @@ std::string prepareSession(const QnSnmpAgent& agent, std::uint32_t tryMs, std::u
     }
     if (version == kQnSnmpVersion3) {
         session.version = SNMP_VERSION_3;
-        if (agent.context != nullptr) {
+        if (agent.vlan != 0) {
+            const std::string context = "vlan-" + std::to_string(agent.vlan);
+            session.contextName = ::strdup(context.c_str());
+            session.contextNameLen = context.size();
+        } else if (agent.context != nullptr) {
             session.contextName = ::strdup(agent.context);
             session.contextNameLen = std::strlen(agent.context);
         } else if (const char* context = netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_CONTEXT)) {
@@ -130,8 +134,10 @@ std::string prepareSession(const QnSnmpAgent& agent, std::uint32_t tryMs, std::u
         community = netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_COMMUNITY);
     if (community == nullptr)
         return "no community: give --community, or defCommunity in snmp.conf";
-    session.community = reinterpret_cast<u_char*>(::strdup(community));
-    session.community_len = std::strlen(community);
+    const std::string indexed = agent.vlan != 0 ? std::string(community) + "@" + std::to_string(agent.vlan)
+                                                : std::string(community);
+    session.community = reinterpret_cast<u_char*>(::strdup(indexed.c_str()));
+    session.community_len = indexed.size();
     return {};
 }
 
