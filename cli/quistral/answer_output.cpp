@@ -6,6 +6,8 @@
 #include "cli/common/neighbour_rows.h"
 #include "cli/common/standard_streams.h"
 
+#include <linux/neighbour.h>
+
 #include <cstdio>
 #include <string>
 
@@ -112,6 +114,43 @@ void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cl
         renderer->writeAligned(row.row());
     }
     renderer->finish();
+}
+
+AnswerStream::AnswerStream(cli::Format format, cli::OutputBuffer& out)
+    : renderer_(cli::makeRenderer(format, cli::neighbourSchema(), out)), out_(out), text_(format == cli::Format::Text)
+{
+    if (!renderer_->wantsMeasure())
+        return;
+    // The columns of a host found, at their usual widths: rows that come later widen them.
+    HostAnswer host;
+    host.outcome = Outcome::Found;
+    host.query = "255.255.255.255";
+    host.address = platform::rtnl::IpAddress::v4(0xffffffff);
+    host.dev = "-";
+    host.mac = *platform::rtnl::MacAddress::parse("00:00:00:00:00:00");
+    host.hasState = true;
+    host.state = NUD_REACHABLE;
+    host.vendor = {cli::VendorStatus::Found, "-"};
+    cli::NeighbourRow row;
+    std::string note;
+    fill(host, text_, row, note);
+    renderer_->measure(row.row());
+}
+
+AnswerStream::~AnswerStream() = default;
+
+bool AnswerStream::write(const HostAnswer& answer)
+{
+    cli::NeighbourRow row;
+    std::string note;
+    fill(answer, text_, row, note);
+    renderer_->write(row.row());
+    return out_.flush();
+}
+
+void AnswerStream::finish()
+{
+    renderer_->finish();
 }
 
 }  // namespace quistral

@@ -5,6 +5,7 @@
 #include "cli/common/renderer.h"
 #include "cli/quistral/host_answer.h"
 
+#include <memory>
 #include <vector>
 
 namespace quistral {
@@ -15,5 +16,23 @@ namespace quistral {
 void explainPrefix(HostAnswer& answer, bool looked);
 
 void writeAnswers(const std::vector<HostAnswer>& answers, cli::Format format, cli::OutputBuffer& out);
+
+// Answers one by one as they come, each written out at once (text widens its columns as it goes).
+class AnswerStream {
+public:
+    AnswerStream(cli::Format format, cli::OutputBuffer& out);
+    ~AnswerStream();
+    AnswerStream(const AnswerStream&) = delete;
+    AnswerStream& operator=(const AnswerStream&) = delete;
+
+    // false when the output cannot be written (out.error() says why).
+    [[nodiscard]] bool write(const HostAnswer& answer);
+    void finish();
+
+private:
+    std::unique_ptr<cli::RowRenderer> renderer_;
+    cli::OutputBuffer& out_;
+    bool text_;
+};
 
 }  // namespace quistral

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kAllFound = 0;
@@ -131,7 +133,9 @@ int run(int argc, char** argv)
         status = quistral::runWatch(socket, {options.family, options.format, options.count}, vendors.get(), out);
     } else if (!options.scan.empty()) {
         status = quistral::runScanMode(
-            socket, {options.scan, options.family, options.force, options.names, options.format, options.timeout},
+            socket,
+            {options.scan, options.family, options.force, options.names, options.format, options.timeout,
+             options.stream || isatty(STDOUT_FILENO) == 1},
             vendors.get(), out);
     } else if (options.hosts.empty()) {
         if (std::optional<platform::rtnl::NetlinkError> error =

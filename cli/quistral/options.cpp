@@ -113,6 +113,13 @@ constexpr cli::Option<Options> kOptions[] = {
          o.force = true;
          return taken();
      }},
+    {{"stream", 0, nullptr,
+      "with --scan, print each host as it answers (the default when standard output is a terminal) instead of "
+      "all in address order at the end"},
+     [](Options& o, std::string_view) {
+         o.stream = true;
+         return taken();
+     }},
     {{"watch", 'w', nullptr, "print the events of the table's hosts as they happen (new, changed, gone) until interrupted"},
      [](Options& o, std::string_view) {
          o.watch = true;
@@ -224,6 +231,8 @@ std::optional<std::string> conflict(const Options& options)
         return "--count goes with --watch";
     if (options.force && !scan)
         return "--force goes with --scan";
+    if (options.stream && !scan)
+        return "--stream goes with --scan";
     if (options.probe && (options.watch || scan))
         return std::string("--probe and ") + (options.watch ? "--watch" : "--scan") + " exclude each other";
     if (!options.routers.empty() || !options.switches.empty()) {

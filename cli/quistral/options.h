@@ -21,7 +21,8 @@ struct Options : cli::CommonOptions {
     bool watch = false;
     std::uint64_t count = 0;   // --count: events before --watch ends; 0: no end
     std::string scan;          // --scan: a CIDR range or an interface; empty: no scan
-    bool force = false;        // --force: scan a range larger than a /16
+    bool force = false;        // --force: scan more than a /16 in all
+    bool stream = false;       // --stream: print each host of a scan as it answers
     std::vector<std::string> routers;      // -R/--router: read these agents' tables instead
     std::vector<std::string> switches;     // --switch: where these switches learned each MAC
     std::uint64_t uplinkMacs = 32;         // --uplink-macs: a port with more MACs is an uplink

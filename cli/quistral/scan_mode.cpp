@@ -5,11 +5,25 @@
 #include "cli/common/standard_streams.h"
 #include "cli/quistral/answer_output.h"
 #include "cli/quistral/scan_plan.h"
+#include "cli/quistral/stop_signals.h"
 #include "cli/quistral/subnet_scan.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace quistral {
+namespace {
+
+// Gives a host its vendor, and with names its reverse name (one lookup: a streamed host goes out alone).
+void describeHost(HostAnswer& host, bool names, cli::VendorRegistry* vendors)
+{
+    if (names)
+        host.name = cli::reverseNames({{host.address, 0}}).front();
+    if (vendors && !host.mac.empty())
+        host.vendor = vendors->lookup(host.mac);
+}
+
+}  // namespace
 
 int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings, cli::VendorRegistry* vendors,
                 cli::OutputBuffer& out)
@@ -26,29 +40,44 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
         // A name that no interface has is answered as a HOST that none has: 1, as nembrin-cli does.
         return plan.noSuchInterface ? 1 : 2;
     }
+    catchStopSignals();
     ScanResult result;
-    if (std::optional<platform::rtnl::NetlinkError> failed = runScan(socket, plan, settings.timeout, result)) {
+    std::optional<AnswerStream> stream;
+    HostStream toStream;
+    bool written = true;
+    if (settings.stream) {
+        stream.emplace(settings.format, out);
+        toStream = [&](HostAnswer&& host) {
+            describeHost(host, settings.names, vendors);
+            written = written && stream->write(host);
+        };
+    }
+    if (std::optional<platform::rtnl::NetlinkError> failed = runScan(socket, plan, settings.timeout, toStream, result)) {
         cli::writeMessage("quistral-cli", platform::rtnl::describe(*failed));
         return 2;
     }
     for (const std::string& note : result.notes)
         cli::writeMessage("quistral-cli", note);
-    if (settings.names) {
-        std::vector<cli::HostAddress> addresses;
-        for (const HostAnswer& host : result.hosts)
-            addresses.push_back({host.address, 0});
-        std::vector<std::optional<std::string>> names = cli::reverseNames(addresses);
-        for (std::size_t i = 0; i < names.size(); ++i)
-            result.hosts[i].name = std::move(names[i]);
-    }
-    if (vendors) {
-        for (HostAnswer& host : result.hosts) {
-            if (!host.mac.empty())
-                host.vendor = vendors->lookup(host.mac);
+    if (stream) {
+        stream->finish();
+    } else {
+        if (settings.names) {
+            std::vector<cli::HostAddress> addresses;
+            for (const HostAnswer& host : result.hosts)
+                addresses.push_back({host.address, 0});
+            std::vector<std::optional<std::string>> names = cli::reverseNames(addresses);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                result.hosts[i].name = std::move(names[i]);
         }
+        for (HostAnswer& host : result.hosts)
+            describeHost(host, false, vendors);
+        writeAnswers(result.hosts, settings.format, out);
     }
-    writeAnswers(result.hosts, settings.format, out);
-    return result.hosts.empty() ? 1 : 0;
+    // Interrupted: what was found is out, and the status says how the scan ended (128 + signal, as a
+    // shell reports a command killed by it).
+    if (result.stoppedBy != 0)
+        return 128 + result.stoppedBy;
+    return result.answered == 0 ? 1 : 0;
 }
 
 }  // namespace quistral

@@ -18,10 +18,12 @@ struct ScanSettings {
     bool names = true;
     cli::Format format = cli::Format::Text;
     std::chrono::milliseconds timeout{3000};
+    bool stream = false;  // each host as it answers, rather than all in address order at the end
 };
 
 // Returns the exit status: 0 when a host answered, 1 when none did or the interface named does not
-// exist, 2 for another refused target or a failure (reported on standard error). vendors may be null.
+// exist, 2 for another refused target or a failure (reported on standard error), 128 + the signal
+// when SIGINT or SIGTERM ended it (after the hosts found so far). vendors may be null.
 [[nodiscard]] int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings,
                               cli::VendorRegistry* vendors, cli::OutputBuffer& out);
 

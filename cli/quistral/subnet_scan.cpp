@@ -7,6 +7,7 @@
 #include "cli/quistral/discard_probe.h"
 #include "cli/quistral/echo_socket.h"
 #include "cli/quistral/host_lookup.h"
+#include "cli/quistral/stop_signals.h"
 #include "platform/fd/unique_fd.h"
 #include "platform/rtnl/neighbour_monitor.h"
 
@@ -39,6 +40,7 @@ struct Target {
     Stage stage = Stage::Waiting;
     Clock::time_point deadline{};
     std::optional<Neighbour> entry;  // the last entry seen holding a MAC
+    bool streamed = false;
 };
 
 // A host (Neighbour::isHost, the rule of every mode) that the kernel has confirmed.
@@ -46,6 +48,9 @@ bool confirmed(const Neighbour& n)
 {
     return n.isHost() && (n.state & (NUD_REACHABLE | NUD_PERMANENT));
 }
+
+// How often the loop looks for a stop signal while nothing else wakes it.
+constexpr std::chrono::milliseconds kStopCheck{200};
 
 bool open(Stage stage)
 {
@@ -63,8 +68,9 @@ struct AddressOrder {
 // walked by a cursor, never listed.
 class Sweep {
 public:
-    Sweep(platform::rtnl::RouteSocket& socket, const ScanPlan& plan, std::chrono::milliseconds timeout)
-        : socket_(socket), plan_(plan), timeout_(timeout)
+    Sweep(platform::rtnl::RouteSocket& socket, const ScanPlan& plan, std::chrono::milliseconds timeout,
+          const HostStream& stream)
+        : socket_(socket), plan_(plan), timeout_(timeout), stream_(stream)
     {
         if (!plan.v4.empty())
             next_ = plan.v4.front().first;
@@ -82,7 +88,7 @@ private:
             if (at != targets_.end() || !n.isHost() || !plan_.asks(ntohl(n.address.v4NetworkOrder())))
                 return at;
             // An address not asked for yet that another has resolved: it needs no datagram.
-            return targets_.emplace(n.address, Target{n.address, 0, Stage::Waiting, {}, {}}).first;
+            return targets_.emplace(n.address, Target{n.address, 0, Stage::Waiting, {}, {}, false}).first;
         }
         if (n.address.family == AF_INET6 && n.ifindex == plan_.v6Ifindex)
             return targets_.find(n.address);
@@ -114,6 +120,28 @@ private:
         if (target.stage == Stage::Sent)
             --inFlight_;
         target.stage = stage;
+        if (stage != Stage::Failed)
+            emit(target);
+    }
+
+    HostAnswer answerOf(const Target& target) const
+    {
+        HostAnswer answer;
+        answer.query = target.address.text();
+        answer.address = target.address;
+        answer.dev = interfaceName(target.entry->ifindex);
+        takeNeighbour(*target.entry, answer);
+        return answer;
+    }
+
+    // A settled host goes out at once when the answers are streamed.
+    void emit(Target& target)
+    {
+        if (!stream_ || !target.entry || target.streamed)
+            return;
+        target.streamed = true;
+        ++answered_;
+        stream_(answerOf(target));
     }
 
     std::optional<NetlinkError> readTable()
@@ -167,7 +195,7 @@ private:
             ++next_;
             return;
         }
-        Target& target = targets_.try_emplace(address, Target{address, 0, Stage::Waiting, {}, {}}).first->second;
+        Target& target = targets_.try_emplace(address, Target{address, 0, Stage::Waiting, {}, {}, false}).first->second;
         target.stage = Stage::Sent;
         target.deadline = Clock::now() + timeout_;
         sent_.push_back(address);
@@ -181,7 +209,7 @@ private:
             if (plan_.isOwn(source.address) || targets_.contains(source.address))
                 continue;
             Target& target = targets_.emplace(source.address, Target{source.address, source.scope, Stage::Sent,
-                                                                     Clock::now() + timeout_, {}})
+                                                                     Clock::now() + timeout_, {}, false})
                                  .first->second;
             sent_.push_back(source.address);
             ++inFlight_;
@@ -224,6 +252,8 @@ private:
     // Targets in the order they were sent to, which is the order of their deadlines.
     std::deque<IpAddress> sent_;
     std::size_t inFlight_ = 0;
+    const HostStream& stream_;
+    std::size_t answered_ = 0;
 };
 
 std::optional<NetlinkError> Sweep::run(ScanResult& result)
@@ -254,6 +284,8 @@ std::optional<NetlinkError> Sweep::run(ScanResult& result)
     std::vector<platform::rtnl::NeighbourChange> changes;
     std::vector<cli::HostAddress> sources;
     for (;;) {
+        if ((result.stoppedBy = stopSignal()) != 0)
+            break;
         const Clock::time_point now = Clock::now();
         // Past their time: the answers they have are all they get.
         const Clock::time_point earliest = expire(now);
@@ -273,7 +305,7 @@ std::optional<NetlinkError> Sweep::run(ScanResult& result)
             wake = std::min(wake, echoEnd);
         pollfd watched[2] = {{monitor.fd(), POLLIN, 0}, {echo.fd(), POLLIN, 0}};
         const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
-        const int ready = poll(watched, listening ? 2 : 1, static_cast<int>(std::clamp<long long>(wait, 0, 1000)));
+        const int ready = poll(watched, listening ? 2 : 1, static_cast<int>(std::clamp<long long>(wait, 0, kStopCheck.count())));
         if (ready < 0 && errno != EINTR)
             return NetlinkError{platform::rtnl::NetlinkFailure::Io, errno, "cannot wait for neighbour notifications"};
         if (ready <= 0)
@@ -299,25 +331,28 @@ std::optional<NetlinkError> Sweep::run(ScanResult& result)
             }
         }
     }
-    for (const auto& [address, target] : targets_) {
+    // What is known when the time is up or a signal came: hosts whose entry the kernel has not
+    // confirmed yet go out with the state they are in.
+    for (auto& [address, target] : targets_) {
         if (!target.entry)
             continue;
-        HostAnswer answer;
-        answer.query = target.address.text();
-        answer.address = target.address;
-        answer.dev = interfaceName(target.entry->ifindex);
-        takeNeighbour(*target.entry, answer);
-        result.hosts.push_back(std::move(answer));
+        if (stream_) {
+            emit(target);
+            continue;
+        }
+        result.hosts.push_back(answerOf(target));
     }
+    result.answered = stream_ ? answered_ : result.hosts.size();
     return std::nullopt;
 }
 
 }  // namespace
 
 std::optional<NetlinkError> runScan(platform::rtnl::RouteSocket& socket, const ScanPlan& plan,
-                                    std::chrono::milliseconds timeout, ScanResult& result)
+                                    std::chrono::milliseconds timeout, const HostStream& stream,
+                                    ScanResult& result)
 {
-    Sweep sweep(socket, plan, timeout);
+    Sweep sweep(socket, plan, timeout, stream);
     return sweep.run(result);
 }
 

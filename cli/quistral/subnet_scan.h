@@ -7,6 +7,7 @@
 #include "platform/rtnl/route_socket.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,12 +24,18 @@ inline constexpr std::chrono::milliseconds kEchoWindow{1000};
 struct ScanResult {
     std::vector<HostAnswer> hosts;    // every host that holds an address, IPv4 then IPv6, ascending
     std::vector<std::string> notes;   // what could not be done, for standard error (IPv6 not allowed ...)
+    std::size_t answered = 0;         // hosts found, whether kept in hosts or streamed
+    int stoppedBy = 0;                // the signal that ended the scan early (stopSignal), or 0
 };
 
-// timeout: how long each address is waited for after its datagram.
+// Called with each host as soon as it is settled; hosts then stays empty.
+using HostStream = std::function<void(HostAnswer&&)>;
+
+// timeout: how long each address is waited for after its datagram. The scan ends early, with the
+// hosts found so far, when a stop signal comes (catchStopSignals).
 [[nodiscard]] std::optional<platform::rtnl::NetlinkError> runScan(platform::rtnl::RouteSocket& socket,
                                                                   const ScanPlan& plan,
                                                                   std::chrono::milliseconds timeout,
-                                                                  ScanResult& result);
+                                                                  const HostStream& stream, ScanResult& result);
 
 }  // namespace quistral

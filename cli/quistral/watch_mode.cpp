@@ -9,10 +9,10 @@
 #include "cli/common/vendor_text.h"
 #include "cli/quistral/host_lookup.h"
 #include "cli/quistral/neighbour_watch.h"
+#include "cli/quistral/stop_signals.h"
 
 #include <fmt/format.h>
 
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <iterator>
@@ -20,13 +20,6 @@
 
 namespace quistral {
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int)
-{
-    stopRequested = 1;
-}
 
 // How often the loop looks at the stop flag while no notification comes.
 constexpr std::chrono::milliseconds kStopCheck{200};
@@ -115,14 +108,7 @@ void fill(const WatchEvent& event, const std::string& time, const std::string& d
 int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings, cli::VendorRegistry* vendors,
              cli::OutputBuffer& out)
 {
-    struct sigaction action {};
-    action.sa_handler = requestStop;
-    // Restarted, so that a write under way when the signal comes is not cut short with EINTR;
-    // the wait for notifications ends often enough to see the request.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    catchStopSignals();
 
     NeighbourWatch watch(socket, settings.family);
     if (std::optional<platform::rtnl::NetlinkError> error = watch.start()) {
@@ -140,7 +126,7 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
     std::string note;
     std::uint64_t seen = 0;
     std::vector<WatchEvent> events;
-    while (!stopRequested) {
+    while (stopSignal() == 0) {
         events.clear();
         if (std::optional<platform::rtnl::NetlinkError> error =
                 watch.next(std::chrono::steady_clock::now() + kStopCheck, events)) {

@@ -265,6 +265,76 @@ def test_refusals(ours, binary, unprivileged):
     check_equal((p.returncode, json.loads(p.stdout)), (1, []), "a range where nobody answers")
 
 
+def scan_process(ours, binary, unprivileged, *args):
+    """A scan started from Python, with default signal handling (a shell's background job would
+    ignore SIGINT)."""
+    prefix = ["ip", "netns", "exec", ours.name]
+    if unprivileged:
+        prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
+    return subprocess.Popen(prefix + [binary, "--no-vendor", "-n", *args], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def wait_for_hosts(ours, scan, expected):
+    """Waits until the kernel holds every expected host while the scan still runs."""
+    deadline = time.monotonic() + 4
+    while set(expected) - set(reachable(ours, "-4")):
+        if time.monotonic() > deadline or scan.poll() is not None:
+            raise Failure(f"the hosts were not found while the scan ran: {reachable(ours, '-4')}")
+        time.sleep(0.05)
+
+
+def test_interrupted(ours, peers, binary, unprivileged):
+    """SIGINT and SIGTERM end a scan with the hosts found so far, in a whole document."""
+    expected = expected_v4(peers)
+    for sig, fmt, status in ((signal.SIGINT, "-j", 130), (signal.SIGTERM, "--csv", 143)):
+        ours.ip("neigh flush dev sa0")
+        scan = scan_process(ours, binary, unprivileged, fmt, "-s", "10.70.0.0/24", "-t", "20")
+        try:
+            wait_for_hosts(ours, scan, expected)
+            started = time.monotonic()
+            scan.send_signal(sig)
+            out, err = scan.communicate(timeout=10)
+            stopped = time.monotonic() - started
+        finally:
+            if scan.poll() is None:
+                scan.kill()
+                scan.wait()
+        check_equal(scan.returncode, status, f"exit status after {sig.name} ({err.strip()})")
+        check(stopped < 2, f"the scan took {stopped:.2f} s to stop after {sig.name}")
+        if fmt == "-j":
+            found = sorted((h["dst"], h["lladdr"]) for h in json.loads(out))
+        else:
+            lines = out.splitlines()
+            header = lines[0].split(",")
+            check("dst" in header and "lladdr" in header, f"CSV header after {sig.name}: {lines[:1]}")
+            rows = [dict(zip(header, line.split(","))) for line in lines[1:]]
+            found = sorted((r["dst"].strip('"'), r["lladdr"].strip('"')) for r in rows)
+        check_equal(found, expected, f"hosts printed after {sig.name}")
+
+
+def test_stream(ours, peers, binary, unprivileged):
+    """--stream prints each host as it answers, long before the silent addresses time out."""
+    expected = expected_v4(peers)
+    ours.ip("neigh flush dev sa0")
+    scan = scan_process(ours, binary, unprivileged, "--stream", "-s", "10.70.0.0/24", "-t", "20")
+    try:
+        first = scan.stdout.readline()
+        check(scan.poll() is None, "the scan still runs when its first host is printed")
+        check(first.split()[1:3] and tuple(first.split()[1:3]) in expected, f"first streamed line: {first!r}")
+        wait_for_hosts(ours, scan, expected)
+        time.sleep(0.3)
+        scan.send_signal(signal.SIGINT)
+        out, err = scan.communicate(timeout=10)
+    finally:
+        if scan.poll() is None:
+            scan.kill()
+            scan.wait()
+    check_equal(scan.returncode, 130, f"exit status of an interrupted stream ({err.strip()})")
+    check_equal(sorted(tuple(line.split()[1:3]) for line in (first + out).splitlines()), expected,
+                "every host streamed once")
+
+
 def body(stack, args):
     if shutil.which("arp-scan") is None:
         raise Skip("needs arp-scan (scripts/setup installs it)")
@@ -274,6 +344,8 @@ def body(stack, args):
         test_interface(ours, peers, args.quistral, unprivileged)
         test_refusals(ours, args.quistral, unprivileged)
         test_overflow(ours, peers, args.quistral, unprivileged)
+        test_interrupted(ours, peers, args.quistral, unprivileged)
+        test_stream(ours, peers, args.quistral, unprivileged)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 
