@@ -44,11 +44,13 @@ Both name the vendor of each address from the IEEE registry and write text
 or JSON.")
 # libc and libmnl come from what the tools link; the vendor names from ieee-data, which the
 # package's index of them follows through a trigger; net-snmp's library from what the SNMP module
-# links, recommended (cli/depends.cmake works both out when cpack runs).
+# links, recommended; SQLite from what the watch program links (cli/depends.cmake works them out
+# when cpack runs).
 set(CPACK_DEBIAN_QUISTRAL-NEMBRIN-CLI_PACKAGE_DEPENDS "")
 set(CPACK_DEBIAN_QUISTRAL-NEMBRIN-CLI_PACKAGE_RECOMMENDS "ieee-data")
 set(CPACK_QN_CLI_TOOLS "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_BINDIR}/quistral-cli"
-                       "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_BINDIR}/nembrin-cli")
+                       "${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_BINDIR}/nembrin-cli"
+                       "${QN_MODULE_OUTPUT_DIR}/quistral-cli-watch")
 set(CPACK_QN_CLI_MODULES "${QN_MODULE_OUTPUT_DIR}/snmp.so")
 set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_SOURCE_DIR}/cli/depends.cmake")
 set(CPACK_DEBIAN_QUISTRAL-NEMBRIN-CLI_PACKAGE_CONTROL_EXTRA

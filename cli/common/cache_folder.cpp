@@ -65,23 +65,28 @@ std::string cacheFolderProblem(const std::string& folder, const std::string& anc
     return {};
 }
 
-UserCache userVendorCache()
+UserCache userFolder(const char* variable, const char* underHome)
 {
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    const char* xdg = std::getenv(variable);
     if (xdg != nullptr && xdg[0] == '/') {
         std::string folder = std::string(xdg) + "/quistral-nembrin";
         return {folder, cacheFolderProblem(folder, xdg)};
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/')
-        return {{}, "neither XDG_CACHE_HOME nor HOME is set"};
-    std::string folder = std::string(home) + "/.cache/quistral-nembrin";
+        return {{}, std::string("neither ") + variable + " nor HOME is set"};
+    std::string folder = std::string(home) + "/" + underHome + "/quistral-nembrin";
     struct stat status {};
     if (::stat(home, &status) != 0)
         return {folder, std::string("HOME (") + home + "): " + std::strerror(errno)};
     if (status.st_uid != ::geteuid())
         return {folder, std::string("HOME (") + home + ") is not this user's own"};
     return {folder, cacheFolderProblem(folder, home)};
+}
+
+UserCache userVendorCache()
+{
+    return userFolder("XDG_CACHE_HOME", ".cache");
 }
 
 }  // namespace cli

@@ -23,4 +23,8 @@ struct UserCache {
 // (root with a user's HOME, as sudo -E leaves it).
 [[nodiscard]] UserCache userVendorCache();
 
+// The same for another of the user's folders: $variable/quistral-nembrin, else
+// ~/underHome/quistral-nembrin ("XDG_STATE_HOME", ".local/state" for the station database).
+[[nodiscard]] UserCache userFolder(const char* variable, const char* underHome);
+
 }  // namespace cli

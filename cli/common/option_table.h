@@ -19,6 +19,7 @@ enum class ParseOutcome { Run, Help, Version, Usage };
 enum class Completion {
     Nothing,     // a free value (seconds, a count)
     Directory,
+    File,
     Interface,   // every network interface
     ScanTarget,  // interfaces that have neighbours: all but loopback ones
     Host,

@@ -134,8 +134,13 @@ void sweepTemporaries(int folder, const std::string& base)
     ::closedir(dir);
 }
 
-// Makes each missing folder of path with mode: a user's cache folder that is not there yet (even
-// ~/.cache itself) is made for that user alone, as the XDG base directories ask.
+std::string failure(const std::string& what, int err)
+{
+    return what + ": " + std::strerror(err);
+}
+
+}  // namespace
+
 int makeFolders(const std::string& path, unsigned mode)
 {
     for (std::size_t at = 1; at <= path.size(); ++at) {
@@ -147,13 +152,6 @@ int makeFolders(const std::string& path, unsigned mode)
     }
     return 0;
 }
-
-std::string failure(const std::string& what, int err)
-{
-    return what + ": " + std::strerror(err);
-}
-
-}  // namespace
 
 std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes, unsigned folderMode,
                                        const ReplaceOptions& options)

@@ -25,4 +25,9 @@ struct ReplaceOptions {
 [[nodiscard]] std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes,
                                                      unsigned folderMode, const ReplaceOptions& options = {});
 
+// Makes each missing folder of path with mode: a user's cache or state folder that is not there
+// yet (even ~/.cache itself) is made for that user alone, as the XDG base directories ask.
+// 0, or the errno of the first failure.
+[[nodiscard]] int makeFolders(const std::string& path, unsigned mode);
+
 }  // namespace cli

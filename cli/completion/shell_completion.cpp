@@ -65,6 +65,8 @@ std::string bashReply(Completion completion, const char* words, const std::strin
         return "return";
     case Completion::Directory:
         return "_filedir -d";
+    case Completion::File:
+        return "_filedir";
     case Completion::Interface:
         return fmt::format("COMPREPLY=($(compgen -W \"$(_{}_interfaces all)\" -- \"$cur\"))", fn);
     case Completion::ScanTarget:
@@ -141,6 +143,8 @@ std::string zshAction(Completion completion, const char* words, const std::strin
         return " ";
     case Completion::Directory:
         return "_files -/";
+    case Completion::File:
+        return "_files";
     case Completion::Interface:
         return fmt::format("_{}_interfaces all", fn);
     case Completion::ScanTarget:
@@ -205,6 +209,8 @@ std::string fishArguments(Completion completion, const char* words, const std::s
         return "";
     case Completion::Directory:
         return " -a '(__fish_complete_directories)'";
+    case Completion::File:
+        return " -F";
     case Completion::Interface:
         return fmt::format(" -a '(__{}_interfaces all)'", fn);
     case Completion::ScanTarget:
@@ -228,8 +234,11 @@ std::string fish(const cli::CommandTable& table)
             line += fmt::format(" -s {}", option.letter);
         if (option.name != nullptr)
             line += fmt::format(" -l {}", option.name);
-        if (option.argument != nullptr)
-            line += " -x" + fishArguments(option.completion, option.words, fn);
+        if (option.argument != nullptr) {
+            // -x would keep files out of a file's completions.
+            line += option.completion == Completion::File ? " -r" : " -x";
+            line += fishArguments(option.completion, option.words, fn);
+        }
         line += " -d " + singleQuoted(summary(option.help));
         lines += line + "\n";
     }

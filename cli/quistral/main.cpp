@@ -10,7 +10,7 @@
 #include "cli/quistral/neighbour_table.h"
 #include "cli/quistral/options.h"
 #include "cli/quistral/scan_mode.h"
-#include "cli/quistral/watch_mode.h"
+#include "cli/quistral/watch_program.h"
 #include "cli/snmp/router_mode.h"
 #include "platform/rtnl/route_socket.h"
 
@@ -119,6 +119,8 @@ int run(int argc, char** argv)
         return rebuildIndex(options);
     if (!options.routers.empty() || !options.switches.empty())
         return runRouter(options);
+    if (options.watch)
+        return quistral::runWatchProgram(argv);
 
     platform::rtnl::RouteSocket socket;
     if (std::optional<platform::rtnl::NetlinkError> error = socket.open())
@@ -129,9 +131,7 @@ int run(int argc, char** argv)
 
     cli::OutputBuffer out;
     int status = kAllFound;
-    if (options.watch) {
-        status = quistral::runWatch(socket, {options.family, options.format, options.count}, vendors.get(), out);
-    } else if (!options.scan.empty()) {
+    if (!options.scan.empty()) {
         status = quistral::runScanMode(
             socket,
             {options.scan, options.family, options.force, options.names, options.format, options.timeout,

@@ -24,6 +24,16 @@ bool NeighbourWatch::wanted(const Neighbour& neighbour) const
     return family_ == AF_UNSPEC || family == family_;
 }
 
+std::vector<Neighbour> NeighbourWatch::hosts() const
+{
+    std::vector<Neighbour> found;
+    for (const auto& [key, known] : known_) {
+        if (known.host)
+            found.push_back(known.entry);
+    }
+    return found;
+}
+
 std::optional<NetlinkError> NeighbourWatch::start()
 {
     if (std::optional<NetlinkError> error = monitor_.open())

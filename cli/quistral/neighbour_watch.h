@@ -21,6 +21,7 @@ enum class WatchEventKind {
     New,      // an entry is a host that was none: a new device
     Changed,  // a host's entry holds another MAC than it held: a different device, or ARP spoofing
     Gone,     // a host's entry was removed
+    NewAddress,  // (with the station database) a known MAC at an address it was not seen at
     Resync,   // notifications were lost; the table was read again and the events after it come from that
 };
 
@@ -41,6 +42,10 @@ public:
     // Waits until deadline for notifications and appends the events they make (none on timeout).
     [[nodiscard]] std::optional<platform::rtnl::NetlinkError> next(std::chrono::steady_clock::time_point deadline,
                                                                    std::vector<WatchEvent>& events);
+
+    // The hosts the table holds as far as the notifications tell, for a caller that remembers
+    // more than the table: those present at start are known to the watch, maybe not to it.
+    [[nodiscard]] std::vector<platform::rtnl::Neighbour> hosts() const;
 
     // One notification's events; public for the tests of what each change means.
     void take(const platform::rtnl::NeighbourChange& change, std::vector<WatchEvent>& events);

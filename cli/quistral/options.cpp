@@ -131,6 +131,21 @@ constexpr cli::Option<Options> kOptions[] = {
              return refused("invalid count '" + std::string(value) + "': give a whole number above 0");
          return taken();
      }},
+    {{"db", 0, "PATH",
+      "with --watch, the station database (default $XDG_STATE_HOME/quistral-nembrin/stations.db, else "
+      "~/.local/state/...)",
+      cli::Completion::File},
+     [](Options& o, std::string_view value) {
+         if (value.empty())
+             return refused("--db needs a file");
+         o.db = std::string(value);
+         return taken();
+     }},
+    {{"no-db", 0, nullptr, "with --watch, remember nothing: every host in the table at start is known, no other"},
+     [](Options& o, std::string_view) {
+         o.noDb = true;
+         return taken();
+     }},
     {{"router", 'R', "AGENT",
       "read AGENT's neighbour tables over SNMP instead of this machine's (repeatable; host, host:port, "
       "udp6:[addr]:port); settings from net-snmp's snmp.conf",
@@ -229,6 +244,10 @@ std::optional<std::string> conflict(const Options& options)
                "or --router";
     if (options.count != 0 && !options.watch)
         return "--count goes with --watch";
+    if ((options.db || options.noDb) && !options.watch)
+        return std::string(options.db ? "--db" : "--no-db") + " goes with --watch";
+    if (options.db && options.noDb)
+        return "--db and --no-db exclude each other";
     if (options.force && !scan)
         return "--force goes with --scan";
     if (options.stream && !scan)

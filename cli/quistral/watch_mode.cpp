@@ -1,5 +1,7 @@
 // The watch loop and its lines: one per event, with the time, the entry and its vendor; a changed MAC
-// says so loudly, since that is how ARP spoofing shows.
+// says so loudly, since that is how ARP spoofing shows. With the station database, what the
+// table's notifications mean is weighed against every station seen before, so that a station
+// known from an earlier run is never new again.
 #include "cli/quistral/watch_mode.h"
 
 #include "cli/common/host_input.h"
@@ -10,6 +12,7 @@
 #include "cli/quistral/host_lookup.h"
 #include "cli/quistral/neighbour_watch.h"
 #include "cli/quistral/stop_signals.h"
+#include "cli/stations/station_db.h"
 
 #include <fmt/format.h>
 
@@ -31,6 +34,8 @@ const char* kindName(WatchEventKind kind)
         return "new";
     case WatchEventKind::Changed:
         return "changed";
+    case WatchEventKind::NewAddress:
+        return "new-address";
     case WatchEventKind::Gone:
         return "gone";
     case WatchEventKind::Resync:
@@ -73,14 +78,19 @@ void prototype(cli::NeighbourRow& row)
     row[Note] = cli::Value::ofText("-");
 }
 
-void fill(const WatchEvent& event, const std::string& time, const std::string& dev,
-          const cli::VendorRegistry::NameView& vendor, std::string& previous, std::string& note,
-          cli::NeighbourRow& row)
+// What is told of an event: its kind and, for a change, the MAC the address had.
+struct Told {
+    WatchEventKind kind = WatchEventKind::New;
+    std::string previous;
+};
+
+void fill(const WatchEvent& event, const Told& told, const std::string& time, const std::string& dev,
+          const cli::VendorRegistry::NameView& vendor, std::string& note, cli::NeighbourRow& row)
 {
     using enum cli::NeighbourColumn;
     row.clear();
     row[Time] = cli::Value::ofText(time);
-    row[Event] = cli::Value::ofText(kindName(event.kind));
+    row[Event] = cli::Value::ofText(kindName(told.kind));
     if (event.kind == WatchEventKind::Resync) {
         row[Warning] = cli::Value::ofText(kResyncText);
         row[Note] = cli::Value::ofText(kResyncText);
@@ -92,21 +102,61 @@ void fill(const WatchEvent& event, const std::string& time, const std::string& d
         row.setLinkAddress(entry.linkAddress, vendor);
     row.setDev(dev, entry.ifindex);
     row.setState(entry.state, entry.router());
-    if (event.kind == WatchEventKind::Changed) {
-        previous = event.previous.colonText();
-        row[OldLladdr] = cli::Value::ofText(previous);
+    if (told.kind == WatchEventKind::Changed) {
+        row[OldLladdr] = cli::Value::ofText(told.previous);
         row[Warning] = cli::Value::ofText(kChangedText);
         const cli::Value named = cli::vendorNote(vendor);
-        note = (named.present() ? std::string(named.text) + " " : std::string()) + "(was " + event.previous.colonText()
-               + ": " + kChangedText + ")";
+        note = (named.present() ? std::string(named.text) + " " : std::string()) + "(was " + told.previous + ": "
+               + kChangedText + ")";
         row[Note] = cli::Value::ofText(note);
     }
+}
+
+// Weighs an event against the database and keeps it there; nullopt when the database knew it all
+// along (a known station back in the table), so that nothing is told.
+std::optional<Told> remember(const WatchEvent& event, const std::string& time, const std::string& dev,
+                             const cli::VendorRegistry::NameView& vendor, stations::StationDb& db,
+                             std::optional<std::string>& problem)
+{
+    Told told{event.kind, event.kind == WatchEventKind::Changed ? event.previous.colonText() : std::string()};
+    stations::Sighting sighting{event.entry.linkAddress.colonText(), event.entry.address.text(), dev, time,
+                                std::nullopt, std::nullopt};
+    if (const cli::Value named = cli::vendorNote(vendor); named.present())
+        sighting.vendor = std::string(named.text);
+    std::optional<Told> result = told;
+    if (event.kind == WatchEventKind::New) {
+        const stations::Judgement judgement = db.judge(sighting);
+        switch (judgement.verdict) {
+        case stations::Verdict::Known:
+            result.reset();
+            break;
+        case stations::Verdict::New:
+            break;
+        case stations::Verdict::NewAddress:
+            result->kind = WatchEventKind::NewAddress;
+            break;
+        case stations::Verdict::Changed:
+            result = Told{WatchEventKind::Changed, judgement.oldMac};
+            break;
+        }
+    }
+    std::optional<std::string> oldMac;
+    if (result && result->kind == WatchEventKind::Changed)
+        oldMac = result->previous;
+    problem = db.record(sighting, result ? kindName(result->kind) : "", oldMac);
+    return result;
+}
+
+void dropDatabase(std::unique_ptr<stations::StationDb>& db, const std::string& problem)
+{
+    cli::writeMessage("quistral-cli", "warning: the station database failed (" + problem + "): watching without it");
+    db.reset();
 }
 
 }  // namespace
 
 int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings, cli::VendorRegistry* vendors,
-             cli::OutputBuffer& out)
+             std::unique_ptr<stations::StationDb> db, cli::OutputBuffer& out)
 {
     catchStopSignals();
 
@@ -122,27 +172,48 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
         prototype(row);
         renderer->measure(row.row());
     }
-    std::string previous;
     std::string note;
     std::uint64_t seen = 0;
     std::vector<WatchEvent> events;
-    while (stopSignal() == 0) {
-        events.clear();
-        if (std::optional<platform::rtnl::NetlinkError> error =
-                watch.next(std::chrono::steady_clock::now() + kStopCheck, events)) {
-            cli::writeMessage("quistral-cli", platform::rtnl::describe(*error));
-            return 2;
+    // The hosts the table held at start are new to the watch only where the database says so.
+    if (db) {
+        for (const platform::rtnl::Neighbour& host : watch.hosts())
+            events.push_back({WatchEventKind::New, host, {}});
+    }
+    for (bool first = true; stopSignal() == 0; first = false) {
+        if (!first) {
+            events.clear();
+            if (std::optional<platform::rtnl::NetlinkError> error =
+                    watch.next(std::chrono::steady_clock::now() + kStopCheck, events)) {
+                cli::writeMessage("quistral-cli", platform::rtnl::describe(*error));
+                return 2;
+            }
         }
         for (const WatchEvent& event : events) {
             cli::VendorRegistry::NameView vendor{cli::VendorStatus::NotApplicable, {}};
             if (vendors && hasMac(event))
                 vendor = vendors->lookupName(event.entry.linkAddress);
             const std::string time = timestamp();
-            const std::string dev = interfaceName(event.entry.ifindex);
-            fill(event, time, dev, vendor, previous, note, row);
+            const std::string dev = event.kind == WatchEventKind::Resync ? std::string() : interfaceName(event.entry.ifindex);
+            std::optional<Told> told =
+                Told{event.kind, event.kind == WatchEventKind::Changed ? event.previous.colonText() : std::string()};
+            if (db && event.kind != WatchEventKind::Resync && hasMac(event)) {
+                std::optional<std::string> problem;
+                told = remember(event, time, dev, vendor, *db, problem);
+                if (problem)
+                    dropDatabase(db, *problem);
+            }
+            if (!told)
+                continue;
+            fill(event, *told, time, dev, vendor, note, row);
             renderer->write(row.row());
             if (event.kind != WatchEventKind::Resync && ++seen == settings.count)
                 break;
+        }
+        // At most a second's events are lost when the watch is killed.
+        if (db) {
+            if (std::optional<std::string> problem = db->commitDue())
+                dropDatabase(db, *problem);
         }
         // The caller says why, once, as after any other mode.
         if (!out.flush())
@@ -151,6 +222,10 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
             break;
     }
     renderer->finish();
+    if (db) {
+        if (std::optional<std::string> problem = db->commitDue(true))
+            dropDatabase(db, *problem);
+    }
     return 0;
 }
 

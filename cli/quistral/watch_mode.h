@@ -4,9 +4,11 @@
 #include "cli/common/output_buffer.h"
 #include "cli/common/renderer.h"
 #include "cli/common/vendor_registry.h"
+#include "cli/stations/station_db.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace quistral {
 
@@ -17,8 +19,10 @@ struct WatchSettings {
 };
 
 // Runs until SIGINT, SIGTERM or the count; returns the exit status (0, or 2 after a failure, which
-// it reports). Each event is written out as soon as it is known. vendors may be null.
+// it reports). Each event is written out as soon as it is known. vendors may be null; so may db,
+// and a database that fails is told once and let go, the watch going on without it.
 [[nodiscard]] int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
-                           cli::VendorRegistry* vendors, cli::OutputBuffer& out);
+                           cli::VendorRegistry* vendors, std::unique_ptr<stations::StationDb> db,
+                           cli::OutputBuffer& out);
 
 }  // namespace quistral

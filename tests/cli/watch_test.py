@@ -1,7 +1,9 @@
 """quistral-cli --watch in a namespace of its own: new entries, a changed MAC flagged, a state change
 that is no event, gone entries, entries without a MAC that make none, an overflow of the notification socket made while the
-watcher is stopped and its resynchronisation that loses no entry, --count, text lines and SIGINT; as
-root and as an unprivileged user."""
+watcher is stopped and its resynchronisation that loses no entry, --count, text lines and SIGINT; the
+station database that a watch started again continues from, its schema version, its lock and the
+folders it refuses; as root and as an unprivileged user. The tests of the table's events run with
+--no-db, so that what one test leaves in the table or a database is no event of the next."""
 
 import csv
 import io
@@ -9,6 +11,8 @@ import json
 import os
 import queue
 import signal
+import sqlite3
+import stat
 import subprocess
 import threading
 import time
@@ -21,12 +25,13 @@ BURST = 6000
 class Watcher:
     """A running quistral-cli --watch whose output lines are read as they come."""
 
-    def __init__(self, ns, binary, unprivileged, *args):
+    def __init__(self, ns, binary, unprivileged, *args, db=None, env=None):
         prefix = ["ip", "netns", "exec", ns.name]
         if unprivileged:
             prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-        self.process = subprocess.Popen(prefix + [binary, "-w", *args], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        memory = ["--no-db"] if db is None else [] if db == "default" else ["--db", db]
+        self.process = subprocess.Popen(prefix + [binary, "-w", *memory, *args], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True, env=env)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
 
@@ -63,17 +68,18 @@ class Watcher:
             raise Failure("the watcher did not end on SIGINT")
 
 
-def ready(ns, watcher, json_lines=True):
-    """Makes marker entries until the watcher reports one, so that it is surely subscribed."""
+def ready(ns, watcher, json_lines=True, block=1):
+    """Makes marker entries (10.55.BLOCK.n) until the watcher reports one, so that it is surely
+    subscribed."""
     for n in range(50):
-        ns.ip(f"neigh replace 10.55.1.{n + 1} lladdr 02:00:00:00:01:{n + 1:02x} dev wa0 nud permanent")
+        ns.ip(f"neigh replace 10.55.{block}.{n + 1} lladdr 02:00:00:00:{block:02x}:{n + 1:02x} dev wa0 nud permanent")
         try:
             line = watcher.next(timeout=0.2)
         except Failure:
             continue
         if json_lines:
             event = json.loads(line)
-            check_equal((event["event"], event["dst"]), ("new", f"10.55.1.{n + 1}"), "the marker's event")
+            check_equal((event["event"], event["dst"]), ("new", f"10.55.{block}.{n + 1}"), "the marker's event")
         # An earlier marker's line may follow late: take it too.
         return 1 + len(drain(watcher))
     raise Failure("the watcher never reported a marker entry")
@@ -231,7 +237,7 @@ def watch_until_done(ns, binary, unprivileged, args, stdout):
         prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
     # SIGPIPE stays ignored, as this test's own is, so that a closed pipe shows as a write error.
     env = dict(os.environ, XDG_CACHE_HOME=os.path.join(ns.cache, "nobody" if unprivileged else "root"))
-    process = subprocess.Popen(prefix + [binary, "-w", *args], stdout=stdout, stderr=subprocess.PIPE,
+    process = subprocess.Popen(prefix + [binary, "-w", "--no-db", *args], stdout=stdout, stderr=subprocess.PIPE,
                                restore_signals=False, env=env)
     deadline = time.monotonic() + 20
     n = 0
@@ -282,6 +288,142 @@ def test_csv(ns, binary, unprivileged, data):
                     f"CSV event {event}")
 
 
+def own_folder(stack, unprivileged):
+    """A folder of the watching user's own that nobody else can write."""
+    folder = temp_dir(stack)
+    os.chmod(folder, 0o711)
+    mine = os.path.join(folder, "state")
+    os.mkdir(mine, 0o700)
+    if unprivileged:
+        os.chown(mine, 65534, 65534)
+    return mine
+
+
+def expect(w, expected, what):
+    event = w.event()
+    check_equal({k: event.get(k) for k in expected}, expected, what)
+
+
+A, B, C, D = "02:00:00:00:04:01", "02:00:00:00:04:03", "02:00:00:00:04:0c", "02:00:00:00:04:0d"
+
+
+def test_memory(stack, ns, binary, unprivileged):
+    """A watch started again continues from its database: nothing it knows is new again, a known
+    MAC at another address is new-address, and an address at another MAC is changed, with the MAC
+    the database had for it even when the table no longer does."""
+    ns.ip("neigh flush dev wa0 nud all")
+    ns.ip(f"neigh replace 10.55.4.1 lladdr {A} dev wa0 nud permanent")
+    path = os.path.join(own_folder(stack, unprivileged), "stations.db")
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", db=path)
+    try:
+        # Unknown to an empty database, the table's host at start is new.
+        expect(w, {"event": "new", "dst": "10.55.4.1", "lladdr": A}, "a host of the table at start")
+        ready(ns, w, block=5)
+        ns.ip(f"neigh replace 10.55.4.2 lladdr {A} dev wa0 nud permanent")
+        expect(w, {"event": "new-address", "dst": "10.55.4.2", "lladdr": A}, "a known MAC at another address")
+        ns.ip(f"neigh replace 10.55.4.3 lladdr {B} dev wa0 nud permanent")
+        expect(w, {"event": "new", "dst": "10.55.4.3", "lladdr": B}, "a MAC never seen")
+    finally:
+        check_equal(w.stop(), 0, "exit status of the first watch")
+    ns.ip("neigh del 10.55.4.2 dev wa0")
+    ns.ip("neigh del 10.55.4.3 dev wa0")
+
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", db=path)
+    try:
+        # The table's hosts at start (10.55.4.1 and the first run's markers) are known: the first
+        # line is this run's marker.
+        ready(ns, w, block=6)
+        # Known stations back in the table make no line: the next one is the change after them.
+        ns.ip(f"neigh replace 10.55.4.3 lladdr {B} dev wa0 nud permanent")
+        ns.ip(f"neigh replace 10.55.4.2 lladdr {A} dev wa0 nud permanent")
+        ns.ip(f"neigh replace 10.55.4.3 lladdr {C} dev wa0 nud permanent")
+        expect(w, {"event": "changed", "dst": "10.55.4.3", "lladdr": C, "old_lladdr": B}, "a change in the table")
+        ns.ip("neigh del 10.55.4.2 dev wa0")
+        expect(w, {"event": "gone", "dst": "10.55.4.2", "lladdr": A}, "a removal")
+        ns.ip(f"neigh replace 10.55.4.2 lladdr {D} dev wa0 nud permanent")
+        expect(w, {"event": "changed", "dst": "10.55.4.2", "lladdr": D, "old_lladdr": A},
+               "a change that only the database remembers")
+        # sqlite3 reads what is committed while the watch runs: within a second of the event.
+        deadline = time.monotonic() + 3
+        while True:
+            with sqlite3.connect(f"file:{path}?mode=ro", uri=True) as db:
+                committed = db.execute("SELECT count(*) FROM events WHERE mac=?", (D,)).fetchone()[0]
+            if committed or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        check_equal(committed, 1, "the last event committed while the watch runs")
+    finally:
+        check_equal(w.stop(), 0, "exit status of the second watch")
+    ns.ip("neigh flush dev wa0 nud all")
+
+    with sqlite3.connect(path) as db:
+        check_equal(db.execute("PRAGMA user_version").fetchone()[0], 1, "schema version")
+        check_equal(db.execute("PRAGMA journal_mode").fetchone()[0], "wal", "journal mode")
+        stations = db.execute("SELECT mac, address, interface, first_seen <= last_seen FROM stations"
+                              " WHERE address LIKE '10.55.4.%' ORDER BY address, mac").fetchall()
+        check_equal(stations, [(A, "10.55.4.1", "wa0", 1), (A, "10.55.4.2", "wa0", 1), (D, "10.55.4.2", "wa0", 1),
+                               (B, "10.55.4.3", "wa0", 1), (C, "10.55.4.3", "wa0", 1)], "stations kept")
+        events = db.execute("SELECT event, mac, address, old_mac FROM events WHERE address LIKE '10.55.4.%'"
+                            " ORDER BY id").fetchall()
+        check_equal(events, [("new", A, "10.55.4.1", None), ("new-address", A, "10.55.4.2", None),
+                             ("new", B, "10.55.4.3", None), ("changed", C, "10.55.4.3", B),
+                             ("gone", A, "10.55.4.2", None), ("changed", D, "10.55.4.2", A)], "events kept")
+        twice = db.execute("SELECT mac FROM events WHERE event='new' GROUP BY mac HAVING count(*) > 1").fetchall()
+        check_equal(twice, [], "MACs told new more than once over both runs")
+    check_equal(stat.S_IMODE(os.stat(path).st_mode), 0o600, "the database's mode")
+
+
+def test_default_and_refusals(stack, ns, binary, unprivileged):
+    """The database goes under XDG_STATE_HOME by default; a newer schema, a second watch and a folder
+    that others can write are each said once, and the watch goes on without the database."""
+    state = own_folder(stack, unprivileged)
+    env = dict(os.environ, XDG_STATE_HOME=state)
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", db="default", env=env)
+    try:
+        ready(ns, w, block=7)
+        # SQLite is loaded by the watch alone.
+        with open(f"/proc/{w.process.pid}/maps") as maps:
+            check("libsqlite3" in maps.read(), "the watch maps SQLite")
+    finally:
+        check_equal(w.stop(), 0, "exit status of a watch with the default database")
+    made = os.path.join(state, "quistral-nembrin")
+    check_equal((stat.S_IMODE(os.stat(made).st_mode), os.path.exists(os.path.join(made, "stations.db"))),
+                (0o700, True), "the default database's folder")
+    libraries = subprocess.run(["ldd", binary], capture_output=True, text=True, check=True).stdout
+    check("libsqlite3" not in libraries, f"quistral-cli itself links no SQLite: {libraries}")
+
+    newer = os.path.join(own_folder(stack, unprivileged), "newer.db")
+    with sqlite3.connect(newer) as db:
+        db.execute("PRAGMA user_version=99")
+    if unprivileged:
+        os.chown(newer, 65534, 65534)
+    open_to_all = temp_dir(stack)
+    os.chmod(open_to_all, 0o777)
+    held = os.path.join(own_folder(stack, unprivileged), "held.db")
+    ns.ip("neigh flush dev wa0 nud all")
+    holder = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", db=held)
+    try:
+        ready(ns, holder, block=8)
+        for db, said in ((newer, "has schema version 99, which this program (version 1) does not know"),
+                         (os.path.join(open_to_all, "stations.db"), "can be written by others"),
+                         (held, "is in use by another watch")):
+            # Without its database the watch knows only the table: each marker is new.
+            ns.ip("neigh flush dev wa0 nud all")
+            w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", db=db)
+            try:
+                ready(ns, w, block=9)
+            finally:
+                status = w.stop()
+            err = w.process.stderr.read()
+            check_equal((status, err.count("\n"), said in err, "watching without one" in err), (0, 1, True, True),
+                        f"--db {db}: {err!r}")
+    finally:
+        check_equal(holder.stop(), 0, "exit status of the watch holding its database")
+    with sqlite3.connect(newer) as db:
+        check_equal(db.execute("PRAGMA user_version").fetchone()[0], 99, "a newer database left as it was")
+    ns.ip("neigh flush dev wa0 nud all")
+
+
 def body(stack, args):
     ns = Namespace(stack, "w")
     ns.ip("link add wa0 type veth peer name wb0")
@@ -298,6 +440,8 @@ def body(stack, args):
         test_count(ns, args.quistral, unprivileged)
         test_unwritable(ns, args.quistral, unprivileged)
         test_csv(ns, args.quistral, unprivileged, data)
+        test_memory(stack, ns, args.quistral, unprivileged)
+        test_default_and_refusals(stack, ns, args.quistral, unprivileged)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 

@@ -65,8 +65,9 @@ def check_fields(debs, version, arch):
     wanted = {
         GUI: (["qt6-qpa-plugins", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libmnl0", "libc6"], ["qt6-wayland"],
               [CLI]),
-        # net-snmp's library only for the SNMP module, which is loaded when an agent is named.
-        CLI: (["libc6", "libmnl0"], ["ieee-data", "libsnmp40"], []),
+        # net-snmp's library only for the SNMP module, which is loaded when an agent is named;
+        # SQLite for the watch program.
+        CLI: (["libc6", "libmnl0", "libsqlite3-0"], ["ieee-data", "libsnmp40"], []),
     }
     for package, deb in sorted(debs.items()):
         field = lambda name: deb_package.field(deb, name)  # noqa: E731
@@ -77,7 +78,8 @@ def check_fields(debs, version, arch):
         depends = deb_package.relation_names(field("Depends"))
         needed, recommended, suggested = wanted[package]
         if package == CLI:
-            # The command-line tools link the C++ runtime in: libc and libmnl are all they load.
+            # The command-line tools link the C++ runtime in: libc and libmnl are all they load, and
+            # the watch SQLite.
             check(sorted(depends) == sorted(needed), f"{package}: Depends: {field('Depends')}")
         for name in needed:
             check(name in depends, f"{package}: Depends lacks {name}: {field('Depends')}")
@@ -106,6 +108,7 @@ def expected_files(package, multiarch):
         files |= {c.format(tool) for c in COMPLETIONS for tool in CLI_TOOLS}
         files.add(IEEE_DATA_HOOK)
         files.add(f"usr/lib/{multiarch}/quistral-nembrin/snmp.so")
+        files.add(f"usr/lib/{multiarch}/quistral-nembrin/quistral-cli-watch")
     files |= {f"usr/share/doc/{package}/copyright", f"usr/share/doc/{package}/changelog.gz"}
     return files
 
@@ -355,7 +358,8 @@ def check_gui_install(debs, files, multiarch, version, work):
     without a trace."""
     failed = len(failures)
     deb = debs[GUI]
-    relations = [deb_package.field(deb, "Depends"), deb_package.field(deb, "Pre-Depends")]
+    # With what the command-line package needs too, since it is installed beside.
+    relations = [deb_package.field(d, name) for d in (deb, debs[CLI]) for name in ("Depends", "Pre-Depends")]
     sandbox = dpkg_sandbox.Sandbox(os.path.join(work, "gui-sandbox"), relations)
     # The closure of the dialog package does reach Qt: the command-line package's lack of it means something.
     check(any(dpkg_sandbox.is_qt(p) for p in sandbox.packages), f"{GUI}: no Qt in its closure {sandbox.packages}")

@@ -1,0 +1,93 @@
+// quistral-cli-watch: the watch, a program of its own so that SQLite is loaded only by it and the
+// one-host path of quistral-cli keeps its start-up. quistral-cli runs it with its own command line.
+#include "cli/common/cache_folder.h"
+#include "cli/common/output_buffer.h"
+#include "cli/common/replace_file.h"
+#include "cli/common/standard_streams.h"
+#include "cli/common/vendor_registry.h"
+#include "cli/common/vendor_text.h"
+#include "cli/quistral/options.h"
+#include "cli/quistral/watch_mode.h"
+#include "cli/stations/station_db.h"
+#include "platform/rtnl/route_socket.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kFailure = 2;
+constexpr const char* kProgram = "quistral-cli";
+constexpr unsigned kStateFolderMode = 0700;
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The database --db names, or the user's own; kept, as the vendor index is, only in folders of the
+// user's that nobody else can write. Null, said once, when there is none to use.
+std::unique_ptr<stations::StationDb> openStations(const quistral::Options& options)
+{
+    if (options.noDb)
+        return nullptr;
+    std::string path;
+    std::string problem;
+    if (options.db) {
+        path = *options.db;
+        const std::string folder = folderOf(path);
+        problem = cli::cacheFolderProblem(folder, folder);
+    } else {
+        const cli::UserCache state = cli::userFolder("XDG_STATE_HOME", ".local/state");
+        problem = state.problem;
+        if (problem.empty()) {
+            if (const int error = cli::makeFolders(state.folder, kStateFolderMode))
+                problem = state.folder + ": " + std::strerror(error);
+            path = state.folder + "/stations.db";
+        }
+    }
+    std::unique_ptr<stations::StationDb> db;
+    if (problem.empty())
+        db = stations::StationDb::open(path, problem);
+    if (!db)
+        cli::writeMessage(kProgram, "warning: no station database (" + problem + "): watching without one");
+    return db;
+}
+
+int run(int argc, char** argv)
+{
+    const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
+    if (parsed.outcome != quistral::ParseOutcome::Run || !parsed.options.watch) {
+        cli::writeMessage(kProgram, "the watch program runs only as quistral-cli -w");
+        return kFailure;
+    }
+    const quistral::Options& options = parsed.options;
+    platform::rtnl::RouteSocket socket;
+    if (std::optional<platform::rtnl::NetlinkError> error = socket.open()) {
+        cli::writeMessage(kProgram, platform::rtnl::describe(*error));
+        return kFailure;
+    }
+    std::unique_ptr<cli::VendorRegistry> vendors;
+    if (options.vendors)
+        vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory, options.vendorCache);
+    cli::OutputBuffer out;
+    const int status = quistral::runWatch(socket, {options.family, options.format, options.count}, vendors.get(),
+                                          openStations(options), out);
+    if (vendors)
+        cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
+    if (!out.flush()) {
+        cli::writeMessage(kProgram, std::string("cannot write the output: ") + std::strerror(out.error()));
+        return kFailure;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!cli::guardStandardDescriptors())
+        return kFailure;
+    return cli::statusAfterMessages(run(argc, argv));
+}
