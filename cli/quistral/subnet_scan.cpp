@@ -254,6 +254,23 @@ private:
     std::size_t inFlight_ = 0;
     const HostStream& stream_;
     std::size_t answered_ = 0;
+    // Entries the table takes before the kernel starts collecting real ones; unknown: the window alone.
+    std::optional<std::uint32_t> room_;
+    Clock::time_point roomRead_{};
+
+    void readRoom(Clock::time_point now)
+    {
+        roomRead_ = now;
+        std::vector<platform::rtnl::NeighbourTable> tables;
+        if (socket_.dumpNeighbourTables(AF_INET, tables))
+            return;
+        for (const platform::rtnl::NeighbourTable& table : tables) {
+            if (table.family != AF_INET)
+                continue;
+            const std::uint64_t taken = std::uint64_t{table.entries} + kTableMargin;
+            room_ = table.thresh2 > taken ? static_cast<std::uint32_t>(table.thresh2 - taken) : 0;
+        }
+    }
 };
 
 std::optional<NetlinkError> Sweep::run(ScanResult& result)
@@ -290,8 +307,13 @@ std::optional<NetlinkError> Sweep::run(ScanResult& result)
         // Past their time: the answers they have are all they get.
         const Clock::time_point earliest = expire(now);
         const bool sending = advance();
-        if (sending && inFlight_ < kScanWindow && nextSend <= now) {
+        if (sending && now - roomRead_ >= kRoomCheck)
+            readRoom(now);
+        const bool roomy = !room_ || *room_ > 0;
+        if (sending && roomy && inFlight_ < kScanWindow && nextSend <= now) {
             send(udp.get());
+            if (room_)
+                --*room_;
             nextSend = std::max(nextSend + kScanInterval, now - kScanInterval);
             continue;
         }
@@ -300,7 +322,7 @@ std::optional<NetlinkError> Sweep::run(ScanResult& result)
             break;
         Clock::time_point wake = earliest;
         if (sending && inFlight_ < kScanWindow)
-            wake = std::min(wake, nextSend);
+            wake = std::min(wake, roomy ? nextSend : roomRead_ + kRoomCheck);
         if (listening)
             wake = std::min(wake, echoEnd);
         pollfd watched[2] = {{monitor.fd(), POLLIN, 0}, {echo.fd(), POLLIN, 0}};

@@ -18,6 +18,11 @@ namespace quistral {
 // arp-scan sends by default, and well below the kernel's neighbour table limits.
 inline constexpr std::chrono::microseconds kScanInterval{1000};
 inline constexpr std::size_t kScanWindow = 256;
+// The sweep never takes the kernel's neighbour table, which every namespace shares, above its
+// gc_thresh2 less this margin: above it the kernel collects entries, real ones among them, and the
+// failed entries a sweep leaves go only at its periodic collection. The room is read this often.
+inline constexpr std::uint32_t kTableMargin = 64;
+inline constexpr std::chrono::milliseconds kRoomCheck{100};
 // How long the replies to the all-nodes echo are taken (at most the timeout).
 inline constexpr std::chrono::milliseconds kEchoWindow{1000};
 

@@ -66,4 +66,14 @@ struct Route {
     [[nodiscard]] bool local() const;  // RTN_LOCAL: one of this machine's own addresses
 };
 
+// A neighbour table as a whole ("arp_cache", "ndisc_cache"): one for every namespace.
+struct NeighbourTable {
+    std::uint8_t family = 0;
+    std::string name;
+    std::uint32_t thresh1 = 0;  // gc_thresh1, gc_thresh2, gc_thresh3
+    std::uint32_t thresh2 = 0;
+    std::uint32_t thresh3 = 0;
+    std::uint32_t entries = 0;  // every entry of the table, in every namespace
+};
+
 }  // namespace platform::rtnl

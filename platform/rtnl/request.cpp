@@ -62,10 +62,18 @@ Request Request::routes(std::uint8_t family)
     return request;
 }
 
+Request Request::neighbourTables(std::uint8_t family)
+{
+    Request request;
+    request.kind = RequestKind::NeighbourTableDump;
+    request.family = family;
+    return request;
+}
+
 bool Request::isDump() const
 {
     return kind == RequestKind::NeighbourDump || kind == RequestKind::LinkDump || kind == RequestKind::AddressDump
-           || kind == RequestKind::RouteDump;
+           || kind == RequestKind::RouteDump || kind == RequestKind::NeighbourTableDump;
 }
 
 std::uint16_t Request::replyType() const
@@ -81,6 +89,8 @@ std::uint16_t Request::replyType() const
     case RequestKind::RouteGet:
     case RequestKind::RouteDump:
         return RTM_NEWROUTE;
+    case RequestKind::NeighbourTableDump:
+        return RTM_NEWNEIGHTBL;
     }
     return 0;
 }
@@ -162,6 +172,13 @@ std::optional<std::size_t> encodeRequest(const Request& request, std::uint32_t s
             return std::nullopt;
         header->nlmsg_type = RTM_GETROUTE;
         putFamily<rtmsg>(header)->rtm_family = request.family;
+        break;
+    }
+    case RequestKind::NeighbourTableDump: {
+        if (!familyDumpable(request.family))
+            return std::nullopt;
+        header->nlmsg_type = RTM_GETNEIGHTBL;
+        putFamily<ndtmsg>(header)->ndtm_family = request.family;
         break;
     }
     }

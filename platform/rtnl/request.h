@@ -17,6 +17,7 @@ enum class RequestKind {
     NeighbourGet,   // RTM_GETNEIGH for `address` on `ifindex` (the kernel needs both)
     RouteGet,       // RTM_GETROUTE for `address`
     RouteDump,      // RTM_GETROUTE, NLM_F_DUMP, rtmsg of `family`: every table
+    NeighbourTableDump,  // RTM_GETNEIGHTBL, NLM_F_DUMP, ndtmsg of `family`
 };
 
 // AF_UNSPEC (both), AF_INET or AF_INET6 for the family-shaped dumps.
@@ -32,6 +33,7 @@ struct Request {
     [[nodiscard]] static Request neighbour(const IpAddress& address, std::uint32_t ifindex);
     [[nodiscard]] static Request route(const IpAddress& address);
     [[nodiscard]] static Request routes(std::uint8_t family);
+    [[nodiscard]] static Request neighbourTables(std::uint8_t family);
 
     [[nodiscard]] bool isDump() const;
     // The message type of the records the reply carries (RTM_NEWNEIGH, RTM_NEWLINK, ...).

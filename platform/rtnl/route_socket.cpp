@@ -247,6 +247,12 @@ std::optional<NetlinkError> RouteSocket::dumpAddresses(std::uint8_t family, std:
     return run(Request::addresses(family), sink);
 }
 
+std::optional<NetlinkError> RouteSocket::dumpNeighbourTables(std::uint8_t family, std::vector<NeighbourTable>& tables)
+{
+    auto sink = collectingSink<NeighbourTable, parseNeighbourTable>(tables);
+    return run(Request::neighbourTables(family), sink);
+}
+
 std::optional<NetlinkError> RouteSocket::dumpRoutes(std::uint8_t family, std::vector<Route>& routes)
 {
     auto sink = collectingSink<Route, parseRoute>(routes);

@@ -55,6 +55,8 @@ public:
                                                         WirelessLinks lookup = WirelessLinks::LookUp);
     [[nodiscard]] std::optional<NetlinkError> dumpAddresses(std::uint8_t family, std::vector<InterfaceAddress>& addresses);
 
+    // The neighbour tables' thresholds and entry counts (shared by every namespace).
+    [[nodiscard]] std::optional<NetlinkError> dumpNeighbourTables(std::uint8_t family, std::vector<NeighbourTable>& tables);
     // Every route of every table (main, local, and those of policy rules).
     [[nodiscard]] std::optional<NetlinkError> dumpRoutes(std::uint8_t family, std::vector<Route>& routes);
 

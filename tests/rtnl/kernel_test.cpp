@@ -455,6 +455,33 @@ TEST_F(RtnlKernelTest, RouteDumpHoldsEveryTableWithItsPrefix)
     EXPECT_TRUE(std::all_of(routes.begin(), routes.end(), [](const Route& r) { return r.destination.family != AF_INET6; }));
 }
 
+TEST_F(RtnlKernelTest, NeighbourTableThresholdsMatchIpNtable)
+{
+    TestNamespace ns{"ntable"};
+    ns.ipBatch({
+        "link set lo up",
+        "link add qa0 type veth peer name qb0",
+        "link set qa0 up",
+        "addr add 10.77.0.1/24 dev qa0",
+        "neigh add 10.77.0.5 lladdr 02:00:00:00:00:05 dev qa0 nud permanent",
+    });
+    auto socket = openIn(ns);
+    ASSERT_TRUE(socket);
+    std::vector<NeighbourTable> tables;
+    const auto error = socket->dumpNeighbourTables(AF_INET, tables);
+    ASSERT_FALSE(error.has_value()) << describe(*error);
+    ASSERT_EQ(tables.size(), 1u) << "one table; the interfaces' parameters carry no thresholds";
+    EXPECT_EQ(tables[0].name, "arp_cache");
+    EXPECT_EQ(tables[0].family, AF_INET);
+    // The thresholds as ip shows them in the same namespace; the count holds this namespace's entry.
+    const std::string shown = ns.ip("ntable show name arp_cache").output;
+    EXPECT_NE(shown.find("thresh1 " + std::to_string(tables[0].thresh1) + " thresh2 " + std::to_string(tables[0].thresh2)
+                         + " thresh3 " + std::to_string(tables[0].thresh3) + " "),
+              std::string::npos)
+        << shown;
+    EXPECT_GE(tables[0].entries, 1u);
+}
+
 // ---- links
 
 std::string operStateName(std::uint8_t state)

@@ -190,6 +190,7 @@ TEST(RequestTest, RefusesWhatTheKernelCannotTake)
         Request::neighbours(AF_PACKET),
         Request::addresses(AF_BRIDGE),
         Request::routes(AF_PACKET),
+        Request::neighbourTables(AF_PACKET),
         mismatched,
     };
     for (const Request& request : refused)
