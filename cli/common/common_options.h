@@ -37,6 +37,8 @@ template <class O>
 constexpr Option<O> kVendorDataOption{
     {"vendor-data", 0, "DIR", "the ieee-data folder (default /var/lib/ieee-data, else /usr/share/ieee-data)", Completion::Directory},
     [](O& o, std::string_view value) {
+        if (value.empty())
+            return refused("--vendor-data needs a folder");
         o.vendorDirectory = value;
         return taken();
     }};

@@ -61,9 +61,11 @@ std::optional<std::string> conflict(const Options&)
 
 Parsed parseOptions(int argc, char** argv)
 {
-    Options options;
-    options.vendorDirectory = cli::defaultVendorDirectory();
-    return cli::parse<Options>({kOptions, takeInterface, conflict}, std::move(options), argc, argv);
+    Parsed parsed = cli::parse<Options>({kOptions, takeInterface, conflict}, Options{}, argc, argv);
+    // Looked for only when vendor names are wanted, so that --no-vendor touches no vendor folder.
+    if (parsed.options.vendorDirectory.empty() && parsed.options.vendors)
+        parsed.options.vendorDirectory = cli::defaultVendorDirectory();
+    return parsed;
 }
 
 cli::CommandTable commandTable()

@@ -271,10 +271,11 @@ std::optional<std::string> conflict(const Options& options)
 
 Parsed parseOptions(int argc, char** argv)
 {
-    Options options;
-    options.vendorDirectory = cli::defaultVendorDirectory();
-    Parsed parsed = cli::parse<Options>({kOptions, takeHost, conflict}, std::move(options), argc, argv);
+    Parsed parsed = cli::parse<Options>({kOptions, takeHost, conflict}, Options{}, argc, argv);
     parsed.options.hosts = cli::joinSplitMacs(parsed.options.hosts);
+    // Looked for only when vendor names are wanted, so that --no-vendor touches no vendor folder.
+    if (parsed.options.vendorDirectory.empty() && (parsed.options.vendors || parsed.options.rebuildIndex))
+        parsed.options.vendorDirectory = cli::defaultVendorDirectory();
     return parsed;
 }
 

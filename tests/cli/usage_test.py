@@ -33,6 +33,7 @@ BOTH_REFUSE = [
     (["-x"], "unknown option '-x'"),
     (["-jx"], "unknown option '-x'"),
     (["--vendor-data"], "option '--vendor-data' needs a value"),
+    (["--vendor-data", ""], "--vendor-data needs a folder"),
     (["-j", "--json=1"], "option '--json' takes no value"),
     (["--vendor"], "option '--vendor' is ambiguous: --vendor-data, --vendor-cache"),
     # Two output formats cannot both be written, whichever order they come in.
