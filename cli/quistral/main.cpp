@@ -119,7 +119,7 @@ int run(int argc, char** argv)
         return rebuildIndex(options);
     if (!options.routers.empty() || !options.switches.empty())
         return runRouter(options);
-    if (options.watch)
+    if (options.watch || options.history)
         return quistral::runWatchProgram(argv);
 
     platform::rtnl::RouteSocket socket;

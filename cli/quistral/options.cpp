@@ -132,8 +132,8 @@ constexpr cli::Option<Options> kOptions[] = {
          return taken();
      }},
     {{"db", 0, "PATH",
-      "with --watch, the station database (default $XDG_STATE_HOME/quistral-nembrin/stations.db, else "
-      "~/.local/state/...)",
+      "with --watch or --history, the station database (default $XDG_STATE_HOME/quistral-nembrin/stations.db, "
+      "else ~/.local/state/...)",
       cli::Completion::File},
      [](Options& o, std::string_view value) {
          if (value.empty())
@@ -144,6 +144,15 @@ constexpr cli::Option<Options> kOptions[] = {
     {{"no-db", 0, nullptr, "with --watch, remember nothing: every host in the table at start is known, no other"},
      [](Options& o, std::string_view) {
          o.noDb = true;
+         return taken();
+     }},
+    {{"history", 0, "MAC|ADDRESS",
+      "what the station database knows of a MAC (each address it had, where and when) or an address (each MAC "
+      "it had), and the events of it"},
+     [](Options& o, std::string_view value) {
+         if (value.empty())
+             return refused("--history needs a MAC or an address");
+         o.history = std::string(value);
          return taken();
      }},
     {{"router", 'R', "AGENT",
@@ -209,6 +218,7 @@ constexpr cli::CommandText kText{
     "Usage: quistral-cli [OPTIONS] [HOST...]\n"
     "       quistral-cli [OPTIONS] -s CIDR|INTERFACE\n"
     "       quistral-cli [OPTIONS] -w [--count N]\n"
+    "       quistral-cli [OPTIONS] --history MAC|ADDRESS\n"
     "       quistral-cli [OPTIONS] -R AGENT... [--switch AGENT...] [HOST...]\n"
     "       quistral-cli [OPTIONS] --switch AGENT... [MAC...]\n"
     "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address)\n"
@@ -244,8 +254,14 @@ std::optional<std::string> conflict(const Options& options)
                "or --router";
     if (options.count != 0 && !options.watch)
         return "--count goes with --watch";
-    if ((options.db || options.noDb) && !options.watch)
-        return std::string(options.db ? "--db" : "--no-db") + " goes with --watch";
+    if (options.history
+        && (options.watch || scan || !options.hosts.empty() || options.tableChosen || options.probe
+            || !options.routers.empty() || !options.switches.empty() || options.noDb))
+        return "--history reads the station database alone: it takes no HOST and no other mode";
+    if (options.db && !options.watch && !options.history)
+        return "--db goes with --watch or --history";
+    if (options.noDb && !options.watch)
+        return "--no-db goes with --watch";
     if (options.db && options.noDb)
         return "--db and --no-db exclude each other";
     if (options.force && !scan)

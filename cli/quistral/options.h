@@ -22,6 +22,7 @@ struct Options : cli::CommonOptions {
     std::uint64_t count = 0;   // --count: events before --watch ends; 0: no end
     std::optional<std::string> db;  // --db: the station database; otherwise the user's own
     bool noDb = false;              // --no-db: a watch that remembers nothing
+    std::optional<std::string> history;  // --history: a MAC or an address to look up in the database
     std::string scan;          // --scan: a CIDR range or an interface; empty: no scan
     bool force = false;        // --force: scan more than a /16 in all
     bool stream = false;       // --stream: print each host of a scan as it answers

@@ -1,4 +1,4 @@
-// quistral-cli-watch: the watch, a program of its own so that SQLite is loaded only by it and the
+// quistral-cli-watch: the watch and the history of its database, a program of its own so that SQLite is loaded only by it and the
 // one-host path of quistral-cli keeps its start-up. quistral-cli runs it with its own command line.
 #include "cli/common/cache_folder.h"
 #include "cli/common/output_buffer.h"
@@ -6,6 +6,7 @@
 #include "cli/common/standard_streams.h"
 #include "cli/common/vendor_registry.h"
 #include "cli/common/vendor_text.h"
+#include "cli/quistral/history_mode.h"
 #include "cli/quistral/options.h"
 #include "cli/quistral/watch_mode.h"
 #include "cli/stations/station_db.h"
@@ -26,14 +27,12 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// The database --db names, or the user's own; kept, as the vendor index is, only in folders of the
-// user's that nobody else can write. Null, said once, when there is none to use.
-std::unique_ptr<stations::StationDb> openStations(const quistral::Options& options)
+// The database --db names, or the user's own (its folders made when missing); kept, as the vendor
+// index is, only in folders of the user's that nobody else can write. Empty, with problem set,
+// when there is none to use.
+std::string stationPath(const quistral::Options& options, std::string& problem)
 {
-    if (options.noDb)
-        return nullptr;
     std::string path;
-    std::string problem;
     if (options.db) {
         path = *options.db;
         const std::string folder = folderOf(path);
@@ -47,6 +46,16 @@ std::unique_ptr<stations::StationDb> openStations(const quistral::Options& optio
             path = state.folder + "/stations.db";
         }
     }
+    return problem.empty() ? path : std::string();
+}
+
+// Null, said once, when there is no database to use.
+std::unique_ptr<stations::StationDb> openStations(const quistral::Options& options)
+{
+    if (options.noDb)
+        return nullptr;
+    std::string problem;
+    const std::string path = stationPath(options, problem);
     std::unique_ptr<stations::StationDb> db;
     if (problem.empty())
         db = stations::StationDb::open(path, problem);
@@ -58,11 +67,26 @@ std::unique_ptr<stations::StationDb> openStations(const quistral::Options& optio
 int run(int argc, char** argv)
 {
     const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
-    if (parsed.outcome != quistral::ParseOutcome::Run || !parsed.options.watch) {
-        cli::writeMessage(kProgram, "the watch program runs only as quistral-cli -w");
+    if (parsed.outcome != quistral::ParseOutcome::Run || !(parsed.options.watch || parsed.options.history)) {
+        cli::writeMessage(kProgram, "the watch program runs only as quistral-cli -w or --history");
         return kFailure;
     }
     const quistral::Options& options = parsed.options;
+    if (options.history) {
+        std::string problem;
+        const std::string path = stationPath(options, problem);
+        if (path.empty()) {
+            cli::writeMessage(kProgram, "no station database: " + problem);
+            return kFailure;
+        }
+        cli::OutputBuffer out;
+        const int status = quistral::runHistory(*options.history, path, options.format, out);
+        if (!out.flush()) {
+            cli::writeMessage(kProgram, std::string("cannot write the output: ") + std::strerror(out.error()));
+            return kFailure;
+        }
+        return status;
+    }
     platform::rtnl::RouteSocket socket;
     if (std::optional<platform::rtnl::NetlinkError> error = socket.open()) {
         cli::writeMessage(kProgram, platform::rtnl::describe(*error));

@@ -28,7 +28,89 @@ constexpr std::array<const char*, StationDb::kSchemaVersion> kMigrations = {
 // With the watch waking at least every 200 ms, an event is committed within a second.
 constexpr std::chrono::milliseconds kCommitEvery{800};
 
+// The version a database says it has, refused when it is newer than this program's.
+std::optional<std::int64_t> schemaVersion(sqlite3* connection, const std::string& path, std::string& problem)
+{
+    Statement query(connection, "PRAGMA user_version");
+    if (!query.valid() || query.step() != SQLITE_ROW) {
+        problem = path + ": " + sqlite3_errmsg(connection);
+        return std::nullopt;
+    }
+    const std::int64_t version = query.integer(0);
+    if (version > StationDb::kSchemaVersion || version < 0) {
+        problem = path + " has schema version " + std::to_string(version) + ", which this program (version "
+                  + std::to_string(StationDb::kSchemaVersion) + ") does not know: a newer one made it";
+        return std::nullopt;
+    }
+    return version;
+}
+
 }  // namespace
+
+std::optional<std::vector<HistoryRecord>> readHistory(const std::string& path, const std::string& key,
+                                                      std::string& problem)
+{
+    sqlite3* opened = nullptr;
+    const int status = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const Connection connection(opened);
+    if (status != SQLITE_OK) {
+        problem = path + ": " + (opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(status));
+        return std::nullopt;
+    }
+    sqlite3* c = connection.get();
+    // One read transaction, so that the stations and the events are of the same commit.
+    if (std::optional<std::string> error = execute(c, "BEGIN")) {
+        problem = path + ": " + *error;
+        return std::nullopt;
+    }
+    const std::optional<std::int64_t> version = schemaVersion(c, path, problem);
+    if (!version)
+        return std::nullopt;
+    std::vector<HistoryRecord> records;
+    if (*version == 0)
+        return records;
+    Statement stations(c,
+                       "SELECT first_seen, last_seen, mac, address, interface, vendor FROM stations"
+                       " WHERE mac=?1 OR address=?1 ORDER BY first_seen, mac, address, interface");
+    Statement events(c,
+                     "SELECT time, event, mac, address, interface, old_mac FROM events"
+                     " WHERE mac=?1 OR address=?1 OR old_mac=?1 ORDER BY id");
+    if (!stations.valid() || !events.valid()) {
+        problem = path + ": " + sqlite3_errmsg(c);
+        return std::nullopt;
+    }
+    stations.bind(1, key);
+    int step = SQLITE_ROW;
+    while ((step = stations.step()) == SQLITE_ROW) {
+        HistoryRecord& record = records.emplace_back();
+        record.time = stations.text(0);
+        record.lastSeen = stations.text(1);
+        record.mac = stations.text(2);
+        record.address = stations.text(3);
+        record.interface = stations.text(4);
+        if (!stations.isNull(5))
+            record.vendor = stations.text(5);
+    }
+    if (step == SQLITE_DONE) {
+        events.bind(1, key);
+        while ((step = events.step()) == SQLITE_ROW) {
+            HistoryRecord& record = records.emplace_back();
+            record.event = true;
+            record.time = events.text(0);
+            record.kind = events.text(1);
+            record.mac = events.text(2);
+            record.address = events.text(3);
+            record.interface = events.text(4);
+            if (!events.isNull(5))
+                record.oldMac = events.text(5);
+        }
+    }
+    if (step != SQLITE_DONE) {
+        problem = path + ": " + sqlite3_errmsg(c);
+        return std::nullopt;
+    }
+    return records;
+}
 
 std::optional<std::string> StationDb::failure(const char* what) const
 {
@@ -69,19 +151,10 @@ std::unique_ptr<StationDb> StationDb::open(const std::string& path, std::string&
         problem = path + ": " + *error;
         return nullptr;
     }
-    Statement versionQuery(c, "PRAGMA user_version");
-    if (!versionQuery.valid() || versionQuery.step() != SQLITE_ROW) {
-        problem = path + ": " + sqlite3_errmsg(c);
+    const std::optional<std::int64_t> version = schemaVersion(c, path, problem);
+    if (!version)
         return nullptr;
-    }
-    const std::int64_t version = versionQuery.integer(0);
-    versionQuery = Statement();
-    if (version > kSchemaVersion || version < 0) {
-        problem = path + " has schema version " + std::to_string(version) + ", which this program (version "
-                  + std::to_string(kSchemaVersion) + ") does not know: a newer one made it";
-        return nullptr;
-    }
-    for (std::int64_t at = version; at < kSchemaVersion; ++at) {
+    for (std::int64_t at = *version; at < kSchemaVersion; ++at) {
         if (std::optional<std::string> error = execute(c, kMigrations[static_cast<std::size_t>(at)])) {
             problem = path + ": cannot bring the schema from version " + std::to_string(at) + ": " + *error;
             return nullptr;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace stations {
 
@@ -33,6 +34,26 @@ struct Judgement {
     Verdict verdict = Verdict::Known;
     std::string oldMac;  // Changed: the MAC the address had
 };
+
+// One line of what the database knows about a MAC or an address: a station (MAC, address,
+// interface, first and last seen) or an event told about one.
+struct HistoryRecord {
+    bool event = false;
+    std::string time;      // a station: first seen
+    std::string lastSeen;  // a station
+    std::string kind;      // an event: new, new-address, changed, gone
+    std::string mac;
+    std::string address;
+    std::string interface;
+    std::optional<std::string> oldMac;  // a change
+    std::optional<std::string> vendor;  // a station
+};
+
+// Reads the database at path as it is committed, beside a watch that writes it: the stations and
+// the events of key (a MAC's colon text or an address's text), a MAC's as old MAC too, oldest
+// first. nullopt with problem set when it cannot be read.
+[[nodiscard]] std::optional<std::vector<HistoryRecord>> readHistory(const std::string& path, const std::string& key,
+                                                                    std::string& problem);
 
 class StationDb {
 public:

@@ -371,6 +371,41 @@ def test_memory(stack, ns, binary, unprivileged):
         twice = db.execute("SELECT mac FROM events WHERE event='new' GROUP BY mac HAVING count(*) > 1").fetchall()
         check_equal(twice, [], "MACs told new more than once over both runs")
     check_equal(stat.S_IMODE(os.stat(path).st_mode), 0o600, "the database's mode")
+    test_history(ns, binary, unprivileged, path)
+
+
+def history(ns, binary, unprivileged, path, *args):
+    p = ns.exec([binary, "--history", *args, "--db", path], unprivileged=unprivileged)
+    return p.returncode, p.stdout, p.stderr
+
+
+def test_history(ns, binary, unprivileged, path):
+    """--history shows what test_memory's two watches left: each address a MAC had, each MAC an
+    address had, and their events, in every format."""
+    status, out, err = history(ns, binary, unprivileged, path, A.upper().replace(":", "-"), "-j")
+    check_equal((status, err), (0, ""), "--history of a MAC")
+    records = json.loads(out)
+    check_equal([(r["record"], r.get("event"), r["dst"], r.get("old_lladdr")) for r in records],
+                [("station", None, "10.55.4.1", None), ("station", None, "10.55.4.2", None),
+                 ("event", "new", "10.55.4.1", None), ("event", "new-address", "10.55.4.2", None),
+                 ("event", "gone", "10.55.4.2", None), ("event", "changed", "10.55.4.2", A)],
+                "the stations and events of a MAC, the change away from it included")
+    check(all(r["dev"] == "wa0" and r["time"].endswith("Z") for r in records), f"where and when: {records}")
+    check(all(r["time"] <= r["last_seen"] for r in records if r["record"] == "station"), f"first and last: {records}")
+    status, out, err = history(ns, binary, unprivileged, path, "10.55.4.2", "--csv")
+    check_equal((status, err), (0, ""), "--history of an address")
+    rows = list(csv.DictReader(io.StringIO(out, newline="")))
+    check_equal(sorted((r["record"], r["lladdr"]) for r in rows if r["record"] == "station"),
+                [("station", A), ("station", D)], "each MAC the address had")
+    status, out, err = history(ns, binary, unprivileged, path, "10.55.4.3")
+    check_equal((status, err), (0, ""), "--history as text")
+    lines = out.splitlines()
+    check(len(lines) == 4 and all("10.55.4.3" in line and "wa0" in line for line in lines)
+          and sum("changed" in line for line in lines) == 1, f"text lines of an address: {out!r}")
+    for subject, expected in (("10.55.99.1", (1, "", "")),
+                              ("not-an-address", (2, "", "quistral-cli: --history takes a MAC address or an IP "
+                                                         "address, not 'not-an-address'\n"))):
+        check_equal(history(ns, binary, unprivileged, path, subject), expected, f"--history {subject}")
 
 
 def test_default_and_refusals(stack, ns, binary, unprivileged):
