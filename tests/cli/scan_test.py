@@ -208,6 +208,19 @@ def test_overflow(ours, peers, binary, unprivileged):
                 "hosts of a scan through an overflow")
 
 
+def memory_limit(binary, ours, unprivileged, megabytes):
+    """Arguments for Namespace.exec that hold the program to megabytes of memory: an address space
+    limit, or under AddressSanitizer (whose shadow needs far more address space) its own limit."""
+    with open(binary, "rb") as f:
+        sanitized = b"__asan_init" in f.read()
+    if sanitized:
+        user = "nobody" if unprivileged else "root"
+        options = os.environ.get("ASAN_OPTIONS", "")
+        return {"env": dict(os.environ, XDG_CACHE_HOME=os.path.join(ours.cache, user),
+                            ASAN_OPTIONS=f"{options}:malloc_limit_mb={megabytes}".lstrip(":"))}
+    limit = megabytes << 20
+    return {"preexec_fn": lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit))}
+
 def test_refusals(ours, binary, unprivileged):
     cases = [
         (["-s", "10.0.0.0/8"], "10.0.0.0/8: it has 16777214 addresses, more than a /16 (65536); give --force"),
@@ -235,9 +248,8 @@ def test_refusals(ours, binary, unprivileged):
     check("10.70.0.0/24: not on a directly connected network: 10.70.0.128 is reached through 10.70.0.2" in p.stderr,
           f"message for a range split by a route: {p.stderr!r}")
     # The whole address space is refused as soon as its first piece is, in bounded memory.
-    limit = 256 << 20
     p = ours.exec([binary, "--no-vendor", "--force", "-s", "0.0.0.0/0"], unprivileged=unprivileged,
-                  preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+                  **memory_limit(binary, ours, unprivileged, 256))
     check_equal((p.returncode, p.stdout, p.stderr),
                 (2, "", "quistral-cli: cannot scan 0.0.0.0/0: not on a directly connected network: no route to 0.0.0.1\n"),
                 "0.0.0.0/0 --force in 256 MiB")
