@@ -76,10 +76,16 @@ constexpr std::chrono::milliseconds kAgentDeadline{10000};
 int runRouter(const quistral::Options& options)
 {
     cli::snmp::RouterQuery query;
+    const auto agent = [&](const std::string& peer) {
+        cli::snmp::AgentSpec spec;
+        spec.peer = peer;
+        spec.community = options.community;
+        return spec;
+    };
     for (const std::string& router : options.routers)
-        query.agents.push_back({router, options.community, cli::snmp::Version::Configured, std::nullopt});
+        query.agents.push_back(agent(router));
     for (const std::string& name : options.switches)
-        query.switches.push_back({name, options.community, cli::snmp::Version::Configured, std::nullopt});
+        query.switches.push_back(agent(name));
     query.uplinkMacs = options.uplinkMacs;
     query.perVlan = options.perVlan;
     query.hosts = options.hosts;

@@ -162,10 +162,11 @@ Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> su
 
     std::vector<QnSnmpAgent> specs;
     specs.reserve(agents.size());
+    const auto c = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
     for (const AgentSpec& agent : agents)
-        specs.push_back({agent.peer.c_str(), agent.community ? agent.community->c_str() : nullptr,
-                         versionCode(agent.version), agent.context ? agent.context->c_str() : nullptr,
-                         agent.subtrees, agent.vlan});
+        specs.push_back({agent.peer.c_str(), c(agent.community), versionCode(agent.version), c(agent.context),
+                         agent.subtrees, agent.vlan, c(agent.user), agent.level, c(agent.authType),
+                         c(agent.authPassphrase), c(agent.privType), c(agent.privPassphrase)});
     std::vector<QnSnmpSubtree> roots;
     roots.reserve(subtrees.size());
     for (const oid::Oid& subtree : subtrees)

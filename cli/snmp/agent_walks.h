@@ -23,6 +23,13 @@ struct AgentSpec {
     std::optional<std::string> context;    // a v3 context
     std::uint64_t subtrees = 0;            // bit s: walk subtree s; 0: every subtree
     std::uint32_t vlan = 0;                // non-zero: the agent's per-VLAN view (walk_abi.h)
+    // v3 settings from our per-agent file; unset: net-snmp's configuration.
+    std::optional<std::string> user;
+    int level = 0;  // 1 noAuthNoPriv, 2 authNoPriv, 3 authPriv; 0: unset
+    std::optional<std::string> authType;
+    std::optional<std::string> authPassphrase;
+    std::optional<std::string> privType;
+    std::optional<std::string> privPassphrase;
 };
 
 struct Timing {

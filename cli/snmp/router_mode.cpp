@@ -9,6 +9,7 @@
 #include "cli/common/mac_input.h"
 #include "cli/common/standard_streams.h"
 #include "cli/snmp/agent_rows.h"
+#include "cli/snmp/agent_settings.h"
 #include "cli/snmp/interface_names.h"
 #include "cli/snmp/router_tables.h"
 #include "cli/snmp/secret_files.h"
@@ -344,13 +345,21 @@ int runRouterMode(const RouterQuery& query, VendorRegistry* vendors, OutputBuffe
 {
     if (!ready())
         return kFailure;
+    AgentSettings settings;
+    if (const std::string path = agentSettingsPath(); !path.empty())
+        if (std::optional<std::string> problem = readAgentSettings(path, settings)) {
+            writeMessage(kProgram, *problem);
+            return kFailure;
+        }
     std::vector<AgentSpec> agents;
     for (AgentSpec agent : query.agents) {
         agent.subtrees = kRouterSubtrees;
+        applyAgentSettings(settings, agent);
         agents.push_back(std::move(agent));
     }
     for (AgentSpec agent : query.switches) {
         agent.subtrees = kSwitchSubtrees | (query.perVlan ? kVlanListSubtrees : 0);
+        applyAgentSettings(settings, agent);
         agents.push_back(std::move(agent));
     }
     const auto start = std::chrono::steady_clock::now();

@@ -22,6 +22,13 @@ struct QnSnmpAgent {
     uint64_t subtrees;      // bit s set: this agent walks subtree s; 0: every subtree
     uint32_t vlan;          // non-zero: the agent's view of one VLAN, as switches index their
                             // forwarding tables: community "NAME@vlan" (v1, v2c), context "vlan-N" (v3)
+    // v3 settings of this agent alone; null (level 0): net-snmp's configuration.
+    const char* user;
+    int level;              // SNMP_SEC_LEVEL_NOAUTH (1), _AUTHNOPRIV (2), _AUTHPRIV (3)
+    const char* authType;   // "SHA-256", "SHA", ... as snmp.conf names them
+    const char* authPassphrase;
+    const char* privType;   // "AES-256", "AES", ...
+    const char* privPassphrase;
 };
 
 struct QnSnmpSubtree {

@@ -121,9 +121,10 @@ class Tool:
         self.persistent = temp_dir(stack)
         os.chmod(self.persistent, 0o777)
 
-    def run(self, *args, conf=None, unprivileged=False, status=None):
+    def run(self, *args, conf=None, config_home=None, unprivileged=False, status=None):
         env = dict(os.environ, HOME=self.home, SNMP_PERSISTENT_DIR=self.persistent,
-                   SNMPCONFPATH=conf or os.path.join(self.home, "no-conf"))
+                   SNMPCONFPATH=conf or os.path.join(self.home, "no-conf"),
+                   XDG_CONFIG_HOME=config_home or os.path.join(self.home, "no-config"))
         env.pop("MIBS", None)
         p = self.router.ns.exec([self.binary, "--no-vendor", *args], unprivileged=unprivileged, env=env)
         if status is not None:
@@ -231,6 +232,30 @@ def test_v3(tool, router):
     check("others can read" in p.stderr and exposed in p.stderr, f"an exposed passphrase: {p.stderr!r}")
 
 
+def test_agent_settings(tool, router, stack):
+    """Our per-agent file: one agent over v3 as one user, the other over v2c, without snmp.conf."""
+    home = temp_dir(stack)
+    os.makedirs(os.path.join(home, "quistral-nembrin"))
+    path = os.path.join(home, "quistral-nembrin", "agents.conf")
+    auth, authpass, priv, privpass = V3_USERS["sha1user"]
+    with open(path, "w") as f:
+        f.write(f"# one line a setting\n{agent()} version 3\n{agent()} user sha1user\n{agent()} level authPriv\n"
+                f"{agent()} auth {auth} {authpass}\n{agent()} priv {priv} {privpass}\n"
+                f"{agent('::1')} version 2c\n{agent('::1')} community {COMMUNITY}\n")
+    os.chmod(path, 0o600)
+    rows, p = tool.json("-R", agent(), "-R", agent("::1"), config_home=home, status=0)
+    check_equal({r["agent"] for r in rows}, {agent(), agent("::1")}, f"both agents by their own settings ({p.stderr})")
+    check_equal(with_mac([r for r in rows if r["agent"] == agent()]), expected_rows(router), "rows over v3")
+    os.chmod(path, 0o644)
+    p = tool.run("-R", agent(), config_home=home, status=2)
+    check("others can read" in p.stderr and path in p.stderr, f"an exposed agents file: {p.stderr!r}")
+    with open(path, "w") as f:
+        f.write(f"{agent()} colour blue\n")
+    os.chmod(path, 0o600)
+    p = tool.run("-R", agent(), config_home=home, status=2)
+    check(f"{path}:1: unknown setting" in p.stderr, f"a bad line: {p.stderr!r}")
+
+
 def test_failures(tool, router):
     # A wrong community looks like silence, and says so; the deadline holds.
     start = time.monotonic()
@@ -293,6 +318,7 @@ def body(stack, args):
     test_whole_table(tool, router)
     test_hosts(tool, router)
     test_v3(tool, router)
+    test_agent_settings(tool, router, stack)
     test_failures(tool, router)
     test_usage(tool)
     test_no_state_written(tool)

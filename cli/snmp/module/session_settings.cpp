@@ -24,25 +24,36 @@ std::string makeKey(netsnmp_session& session, const char* passphrase, u_char* ke
     return {};
 }
 
-std::string prepareUser(netsnmp_session& session)
+std::string prepareUser(const QnSnmpAgent& agent, netsnmp_session& session)
 {
-    if (const char* name = netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_SECNAME)) {
+    const char* user = agent.user != nullptr ? agent.user : netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_SECNAME);
+    if (const char* name = user) {
         session.securityName = ::strdup(name);
         session.securityNameLen = std::strlen(name);
     } else {
         return "no SNMPv3 user: name one as defSecurityName in snmp.conf";
     }
-    session.securityLevel = netsnmp_ds_get_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_SECLEVEL);
+    session.securityLevel = agent.level != 0 ? agent.level : netsnmp_ds_get_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_SECLEVEL);
     if (session.securityLevel == 0)
         session.securityLevel = SNMP_SEC_LEVEL_NOAUTH;
     if (session.securityLevel == SNMP_SEC_LEVEL_NOAUTH)
         return {};
 
     size_t length = 0;
-    const oid* auth = get_default_authtype(&length);
+    const oid* auth = nullptr;
+    if (agent.authType != nullptr) {
+        const int type = usm_lookup_auth_type(agent.authType);
+        auth = type > 0 ? sc_get_auth_oid(type, &length) : nullptr;
+        if (auth == nullptr)
+            return std::string("unknown authentication type ") + agent.authType;
+    } else {
+        auth = get_default_authtype(&length);
+    }
     session.securityAuthProto = snmp_duplicate_objid(auth, length);
     session.securityAuthProtoLen = length;
-    const char* authPass = netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_AUTHPASSPHRASE);
+    const char* authPass = agent.authPassphrase != nullptr
+                               ? agent.authPassphrase
+                               : netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_AUTHPASSPHRASE);
     if (authPass == nullptr)
         authPass = netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PASSPHRASE);
     if (authPass == nullptr)
@@ -54,10 +65,20 @@ std::string prepareUser(netsnmp_session& session)
     if (session.securityLevel != SNMP_SEC_LEVEL_AUTHPRIV)
         return {};
 
-    const oid* priv = get_default_privtype(&length);
+    const oid* priv = nullptr;
+    if (agent.privType != nullptr) {
+        const int type = usm_lookup_priv_type(agent.privType);
+        priv = type > 0 ? sc_get_priv_oid(type, &length) : nullptr;
+        if (priv == nullptr)
+            return std::string("unknown privacy type ") + agent.privType;
+    } else {
+        priv = get_default_privtype(&length);
+    }
     session.securityPrivProto = snmp_duplicate_objid(priv, length);
     session.securityPrivProtoLen = length;
-    const char* privPass = netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PRIVPASSPHRASE);
+    const char* privPass = agent.privPassphrase != nullptr
+                               ? agent.privPassphrase
+                               : netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PRIVPASSPHRASE);
     if (privPass == nullptr)
         privPass = netsnmp_ds_get_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PASSPHRASE);
     if (privPass == nullptr)
@@ -126,7 +147,7 @@ std::string prepareSession(const QnSnmpAgent& agent, std::uint32_t tryMs, std::u
             session.contextName = ::strdup(context);
             session.contextNameLen = std::strlen(context);
         }
-        return prepareUser(session);
+        return prepareUser(agent, session);
     }
     session.version = version == kQnSnmpVersion1 ? SNMP_VERSION_1 : SNMP_VERSION_2c;
     const char* community = agent.community;
