@@ -2,6 +2,7 @@
 // once for every walk.
 #include "cli/snmp/agent_walks.h"
 
+#include "cli/common/standard_streams.h"
 #include "cli/snmp/walk_abi.h"
 #include "platform/net/module_file.h"
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace cli::snmp {
 namespace {
@@ -113,6 +115,15 @@ struct Collector {
     {
         static_cast<Collector*>(context)->walks->agents[agent].warnings.emplace_back(text);
     }
+
+    static void library(void*, const char* text)
+    {
+        std::string_view line = text;
+        while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+            line.remove_suffix(1);
+        if (!line.empty())
+            cli::writeMessage("quistral-cli", "net-snmp", line);
+    }
 };
 
 std::uint32_t milliseconds(std::chrono::milliseconds duration)
@@ -180,7 +191,7 @@ Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> su
                                 milliseconds(timing.deadline),
                                 std::max(1u, timing.repetitions)};
     Collector collector{&walks, subtrees};
-    const QnSnmpSink sink{&collector, &Collector::value, &Collector::end, &Collector::warning};
+    const QnSnmpSink sink{&collector, &Collector::value, &Collector::end, &Collector::warning, &Collector::library};
     const char* text = nullptr;
     if (module->walk(&request, &sink, &text) != 0) {
         walks.agents.clear();

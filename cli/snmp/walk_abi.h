@@ -85,6 +85,8 @@ struct QnSnmpSink {
     void (*end)(void* context, size_t agent, size_t subtree, int end, const char* text);
     // A warning about one agent's settings (a weak protocol), once per agent.
     void (*warning)(void* context, size_t agent, const char* text);
+    // A line that net-snmp itself logs (a bad line of its configuration, say), as it wrote it.
+    void (*library)(void* context, const char* text);
 };
 
 // Walks every subtree on every agent at once from the calling thread; returns 0, or non-zero with

@@ -1,6 +1,6 @@
 """quistral-cli -R against an agent that misbehaves: tooBig (asked again with fewer repetitions until
 it answers), OIDs that do not increase (told, not walked forever), an answer that ends inside the
-table (the rows before it stand)."""
+table (the rows before it stand); net-snmp's own complaints written escaped, as every message is."""
 
 import json
 import os
@@ -20,8 +20,8 @@ def body(stack, args):
     stack.callback(lambda: (agent.kill(), agent.wait()))
     check_equal(agent.stdout.readline().strip(), "ready", "the fake agent started")
 
-    def run(community):
-        env = dict(os.environ, SNMP_PERSISTENT_DIR="/dev/null", SNMPCONFPATH=os.path.join(ns.cache, "no-conf"))
+    def run(community, conf="no-conf"):
+        env = dict(os.environ, SNMP_PERSISTENT_DIR="/dev/null", SNMPCONFPATH=os.path.join(ns.cache, conf))
         p = ns.exec([args.quistral, "-j", "--no-vendor", "-t", "3", "-R", AGENT, "--community", community],
                     unprivileged=True, env=env)
         return p, json.loads(p.stdout or "[]")
@@ -40,6 +40,19 @@ def body(stack, args):
     p, rows = run("early")
     check_equal(p.returncode, 0, f"an agent that ends early ({p.stderr})")
     check_equal([r["dst"] for r in rows], ["10.9.0.1", "10.9.0.2", "10.9.0.3"], "the rows before the end")
+
+    # A line of net-snmp's file that it does not know: its warning quotes the line, control bytes and all.
+    conf = os.path.join(ns.cache, "bad-conf")
+    os.mkdir(conf)
+    with open(os.path.join(conf, "snmp.conf"), "w") as f:
+        f.write("bogusToken\x1b]0;title\x07 1\n")
+    os.chmod(conf, 0o755)
+    p, rows = run("early", "bad-conf")
+    check_equal(p.returncode, 0, f"an agent read with a bad line in snmp.conf ({p.stderr})")
+    check_equal(len(rows), 3, "the rows, whatever net-snmp said of its file")
+    check("\x1b" not in p.stderr and "\x07" not in p.stderr, f"net-snmp's warning escaped: {p.stderr!r}")
+    check("quistral-cli: net-snmp: " in p.stderr and "Unknown token: bogusToken\\x1b]0;title\\x07" in p.stderr,
+          f"net-snmp's warning told through the tool's messages: {p.stderr!r}")
 
 
 if __name__ == "__main__":

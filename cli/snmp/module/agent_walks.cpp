@@ -327,9 +327,11 @@ private:
 
 int walkAgents(const QnSnmpRequest& request, const QnSnmpSink& sink)
 {
+    logTo(&sink);
     initialiseLibrary();
     Walker walker(request, sink);
     walker.run();
+    logTo(nullptr);
     return 0;
 }
 

@@ -103,6 +103,26 @@ void prepareLibrary()
     netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_PERSISTENT_DIR, "/dev/null");
 }
 
+namespace {
+
+const QnSnmpSink* logSink = nullptr;
+
+// net-snmp's log lines hold text of its files and of agents: the program writes them escaped.
+int forwardLog(int, int, void* message, void*)
+{
+    const auto* log = static_cast<const snmp_log_message*>(message);
+    if (logSink != nullptr && logSink->library != nullptr && log != nullptr && log->msg != nullptr)
+        logSink->library(logSink->context, log->msg);
+    return 0;
+}
+
+}  // namespace
+
+void logTo(const QnSnmpSink* sink)
+{
+    logSink = sink;
+}
+
 void initialiseLibrary()
 {
     static bool done = false;
@@ -110,6 +130,10 @@ void initialiseLibrary()
         return;
     done = true;
     prepareLibrary();
+    // A handler of ours before init_snmp, so that net-snmp never opens its own stderr log.
+    if (netsnmp_log_handler* handler = netsnmp_register_loghandler(NETSNMP_LOGHANDLER_CALLBACK, LOG_DEBUG))
+        netsnmp_enable_this_loghandler(handler);
+    snmp_register_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, forwardLog, nullptr);
     init_snmp("quistral-cli");
 }
 

@@ -18,6 +18,9 @@ void prepareLibrary();
 // quistral-cli.conf on its configuration path), loads no MIB, and keeps no persistent state.
 void initialiseLibrary();
 
+// Where net-snmp's own log lines go from now on: the sink's library callback, never stderr directly.
+void logTo(const QnSnmpSink* sink);
+
 // Fills session for agent; empty, or why it cannot be (a v3 key that cannot be made).
 [[nodiscard]] std::string prepareSession(const QnSnmpAgent& agent, std::uint32_t tryMs, std::uint32_t retries,
                                          netsnmp_session& session);
