@@ -1,10 +1,10 @@
 // The per-agent file read whole from one descriptor, its mode checked on that descriptor.
 #include "cli/snmp/agent_settings.h"
 
-#include <fcntl.h>
+#include "cli/snmp/secret_files.h"
+
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,8 +14,6 @@
 
 namespace cli::snmp {
 namespace {
-
-constexpr std::size_t kMaxFileSize = 1 << 20;
 
 std::vector<std::string> words(const std::string& line)
 {
@@ -48,32 +46,17 @@ std::string agentSettingsPath()
 
 std::optional<std::string> readAgentSettings(const std::string& path, AgentSettings& settings)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
+    const SettingsFile read = readSettingsFile(path);
+    if (read.error != 0) {
         // A folder on the way that this user cannot enter ($HOME of another user) holds no settings of theirs.
-        if (errno == ENOENT || errno == ENOTDIR || errno == EACCES)
+        if (read.error == ENOENT || read.error == ENOTDIR || read.error == EACCES)
             return std::nullopt;
-        return path + ": " + std::strerror(errno);
+        return path + ": " + std::strerror(read.error);
     }
-    struct stat status {};
-    std::string text;
-    bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-    if (regular) {
-        text.resize(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), kMaxFileSize));
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
-        text.resize(done);
-    }
-    ::close(fd);
-    if (!regular)
+    if (!read.regular)
         return path + ": not a regular file";
-    const bool exposed = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
-    std::istringstream lines(text);
+    const bool exposed = (read.status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+    std::istringstream lines(read.text);
     std::size_t number = 0;
     for (std::string line; std::getline(lines, line);) {
         ++number;

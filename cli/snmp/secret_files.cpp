@@ -2,13 +2,17 @@
 // the tokens that carry secrets.
 #include "cli/snmp/secret_files.h"
 
+#include "platform/fd/unique_fd.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <memory>
 #include <set>
 #include <string_view>
@@ -54,26 +58,11 @@ public:
     {
         if (depth > kMaxDepth || !seen_.insert(path).second)
             return std::nullopt;
-        // O_NONBLOCK: a FIFO at the path must not hang the run.
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0)
+        const SettingsFile read = readSettingsFile(path);
+        if (read.error != 0)
             return std::nullopt;  // net-snmp cannot read it either
-        struct stat status {};
-        std::string text;
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-            text.resize(std::min<std::size_t>(static_cast<std::size_t>(status.st_size), kMaxFileSize));
-            std::size_t done = 0;
-            while (done < text.size()) {
-                const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-                if (n <= 0)
-                    break;
-                done += static_cast<std::size_t>(n);
-            }
-            text.resize(done);
-        }
-        ::close(fd);
-        const bool exposed = (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
-        std::string_view rest = text;
+        const bool exposed = (read.status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+        std::string_view rest = read.text;
         while (!rest.empty()) {
             const std::size_t end = rest.find('\n');
             const std::string_view line = trimmed(rest.substr(0, end));
@@ -123,6 +112,31 @@ private:
 };
 
 }  // namespace
+
+SettingsFile readSettingsFile(const std::string& path)
+{
+    SettingsFile file;
+    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        file.error = errno;
+        return file;
+    }
+    file.regular = ::fstat(fd.get(), &file.status) == 0 && S_ISREG(file.status.st_mode);
+    if (!file.regular)
+        return file;
+    file.text.resize(std::min<std::size_t>(static_cast<std::size_t>(file.status.st_size), kMaxFileSize));
+    std::size_t done = 0;
+    while (done < file.text.size()) {
+        const ssize_t n = ::read(fd.get(), file.text.data() + done, file.text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    file.text.resize(done);
+    return file;
+}
 
 std::optional<std::string> exposedSecret(const std::vector<std::string>& folders, const std::string& application)
 {
