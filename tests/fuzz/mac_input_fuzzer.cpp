@@ -22,7 +22,8 @@ const std::vector<Form>& forms()
         const std::string g = "([0-9a-fA-F]{1,2})";
         const std::string w = "([0-9a-fA-F]{4})";
         std::vector<Form> list;
-        for (const char* sep : {":", "-"}) {
+        // " - " is how the dialogs write a MAC.
+        for (const char* sep : {":", "-", " - "}) {
             list.push_back({std::regex(g + sep + g + sep + g + sep + g + sep + g + sep + g), 1});
             list.push_back({std::regex(g + sep + g + sep + g), 1});
         }
