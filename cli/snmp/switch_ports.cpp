@@ -21,7 +21,8 @@ MacLocations locateMacs(std::span<const SwitchTable> tables, std::size_t uplinkM
             macsOnPort[entry.port].insert(macKey(entry.mac));
         for (const FdbEntry& entry : tables[t].entries) {
             const std::size_t count = macsOnPort[entry.port].size();
-            sightings[macKey(entry.mac)].push_back({t, entry, count, uplinkMacs != 0 && count > uplinkMacs});
+            const bool uplink = (uplinkMacs != 0 && count > uplinkMacs) || tables[t].neighbours.holds(entry.port, entry.ifindex);
+            sightings[macKey(entry.mac)].push_back({t, entry, count, uplink});
         }
     }
     MacLocations locations;

@@ -1,10 +1,12 @@
-// Where each MAC is plugged in, from the forwarding tables of every switch named: a port that
-// holds more than a given number of MACs is an uplink, and where several switches see a MAC, the
-// edge port is the answer and the others are the path to it.
+// Where each MAC is plugged in, from the forwarding tables of every switch named: a port where the
+// switch sees a forwarding neighbour (LLDP, CDP) or that holds more than a given number of MACs is
+// an uplink, and where several switches see a MAC, the edge port is the answer and the others are
+// the path to it.
 #pragma once
 
 #include "cli/snmp/fdb_tables.h"
 #include "cli/snmp/interface_names.h"
+#include "cli/snmp/neighbour_uplinks.h"
 
 #include <cstddef>
 #include <span>
@@ -17,6 +19,7 @@ namespace cli::snmp {
 struct SwitchTable {
     std::vector<FdbEntry> entries;
     InterfaceNames names;
+    UplinkPorts neighbours;  // ports facing a bridge or router
 };
 
 struct Sighting {

@@ -164,3 +164,19 @@ def d_fdb(mac, port, status=3):
 
 def base_port(port, ifindex):
     return [(f"1.3.6.1.2.1.17.1.4.1.2.{port}", "2", str(ifindex))]
+
+
+def lldp_neighbour(local_port, capabilities, rem_index=1):
+    """An lldpRemTable row's enabled capabilities (BITS as hex), heard on a local port number."""
+    return [(f"1.0.8802.1.1.2.1.4.1.1.12.0.{local_port}.{rem_index}", "4x", capabilities)]
+
+
+def lldp_local_port(number, port_id, subtype=5):
+    """lldpLocPortTable: the ID the switch gives one of its LLDP ports (5: interfaceName)."""
+    return [(f"1.0.8802.1.1.2.1.3.7.1.2.{number}", "2", str(subtype)),
+            (f"1.0.8802.1.1.2.1.3.7.1.3.{number}", "4", port_id)]
+
+
+def cdp_neighbour(ifindex, capabilities, device=1):
+    """A cdpCacheTable row's capabilities (four octets as hex), heard on an interface."""
+    return [(f"1.3.6.1.4.1.9.9.23.1.2.1.1.9.{ifindex}.{device}", "4x", capabilities)]

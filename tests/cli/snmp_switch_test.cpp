@@ -1,11 +1,13 @@
 // A switch's forwarding entries from walked values, and where each MAC is plugged in when several
 // switches see it: FDB ids mapped to VLANs, learned entries only, a missing status column, bridge
-// ports to interfaces, uplinks by their count of MACs.
+// ports to interfaces, uplinks by their count of MACs and by the neighbours heard on them.
 #include "cli/snmp/fdb_tables.h"
+#include "cli/snmp/neighbour_uplinks.h"
 #include "cli/snmp/switch_ports.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,72 @@ TEST(PortName, UsesTheInterfaceNameElseTheBridgePort)
     EXPECT_EQ(cli::snmp::portName(t, FdbEntry{{}, 3, 10003, 0}), "Gi0/3");
     EXPECT_EQ(cli::snmp::portName(t, FdbEntry{{}, 4, 10004, 0}), "port 4");
     EXPECT_EQ(cli::snmp::portName(t, FdbEntry{{}, 5, 0, 0}), "port 5");
+}
+
+Varbind octets(std::vector<std::uint32_t> index, std::string bytes)
+{
+    return {std::move(index), cli::snmp::kOctets, 0, std::move(bytes)};
+}
+
+// Which capabilities make an uplink, and which port each neighbour table's index names.
+TEST(NeighbourUplinks, TakesBridgesAndRoutersButNoPhoneAndMapsTheLocalPort)
+{
+    cli::snmp::InterfaceNames names;
+    names[1007].name = "ge-0/0/7";
+    names[1008].name = "ge-0/0/8";
+    names[1008].alias = "to core";
+    names[9].name = "eth9";
+    const Column base{integer({7}, 1007), integer({8}, 1008), integer({9}, 1009)};
+    const Column lldp{
+        octets({0, 7, 1}, std::string("\x20\x00", 2)),  // bridge, on bridge port 7
+        octets({0, 9, 1}, "\x08"),                        // router, one octet, bridge port 9 (not ifIndex 9)
+        octets({0, 11, 1}, std::string("\x24\x00", 2)),  // bridge and telephone: a phone
+        octets({0, 12, 1}, std::string("\x04\x00", 2)),  // telephone alone
+        octets({0, 13, 1}, std::string("\x80\x00", 2)),  // other
+        octets({0, 9, 2}, std::string()),                  // no octet at all
+        octets({0, 50, 1}, "\x20"),                       // named through lldpLocPortTable: ifIndex 1008
+        octets({0, 51, 1}, "\x20"),                       // a name no interface has: bridge port 51
+        octets({0, 1009, 1}, "\x20"),                     // no bridge port, an ifIndex: that interface
+        octets({0, 1, 7, 7}, "\x20"),                     // a wrong index
+    };
+    const Column subtype{integer({50}, 1), integer({51}, 5)};
+    const Column portId{octets({50}, "to core"), octets({51}, "ge-0/0/99")};
+    const Column lldpV2{octets({0, 2001, 1, 1}, "\x08"), octets({0, 2002, 1, 1}, "\x04")};
+    const Column cdp{octets({3001, 1}, std::string("\0\0\0\x28", 4)),   // switch, IGMP
+                     octets({3002, 1}, std::string("\0\0\x04\x90", 4)), // host, phone, MAC relay
+                     octets({3003, 1}, std::string("\0\0\0\x01", 4)),   // router
+                     octets({3004, 1}, std::string("\0\0\0\x10", 4)),   // host
+                     octets({3005, 1}, std::string("\0\0\0\0\x08", 5))}; // too long
+    names[1009].name = "ge-0/0/9";
+    const cli::snmp::UplinkPorts uplinks = cli::snmp::neighbourUplinks({lldp, subtype, portId, lldpV2, cdp, base, names});
+    EXPECT_EQ(uplinks.bridgePorts, (std::set<std::uint32_t>{7, 9, 51}));
+    EXPECT_EQ(uplinks.ifindexes, (std::set<std::uint32_t>{1008, 1009, 2001, 3001, 3003}));
+    EXPECT_TRUE(uplinks.holds(8, 1008));
+    EXPECT_TRUE(uplinks.holds(7, 0));
+    EXPECT_FALSE(uplinks.holds(11, 0));
+}
+
+// A forwarding neighbour makes a port an uplink whatever its count of MACs.
+TEST(LocateMacs, TakesAPortFacingABridgeAsAnUplink)
+{
+    cli::snmp::SwitchTable core;
+    cli::snmp::SwitchTable access;
+    const std::uint8_t bytes[6] = {0x02, 0, 0, 0, 0, 1};
+    const platform::rtnl::MacAddress mac(bytes);
+    core.entries.push_back({mac, 7, 1007, 0});
+    for (std::uint8_t last = 1; last <= 3; ++last) {
+        const std::uint8_t other[6] = {0x02, 0, 0, 0, 1, last};
+        access.entries.push_back({platform::rtnl::MacAddress(other), 5, 10005, 0});
+    }
+    access.entries.push_back({mac, 5, 10005, 0});
+    const std::vector<cli::snmp::SwitchTable> without{core, access};
+    EXPECT_EQ(cli::snmp::locateMacs(without, 32).at(cli::snmp::macKey(mac)).edge.table, 0u);
+    core.neighbours.ifindexes.insert(1007);
+    const std::vector<cli::snmp::SwitchTable> with{core, access};
+    const cli::snmp::MacLocation located = cli::snmp::locateMacs(with, 0).at(cli::snmp::macKey(mac));
+    EXPECT_EQ(located.edge.table, 1u);
+    ASSERT_EQ(located.path.size(), 1u);
+    EXPECT_TRUE(located.path[0].uplink);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 """quistral-cli --switch against recorded switches: the port and VLAN where each MAC was learned,
 from Q-BRIDGE (its FDB ids not the VLAN ids) or BRIDGE-MIB alone, learned entries only, a table
-without its status column, the edge port answered and the uplink given as the path, an agent
-without BRIDGE-MIB told while the others print; with -R, for the hosts of a router's table."""
+without its status column, the edge port answered and the uplink given as the path, uplinks by the
+count of MACs and by an LLDP or CDP neighbour that bridges or routes (a phone's does not make one),
+an agent without BRIDGE-MIB told while the others print; with -R, for the hosts of a router's table."""
 
 import json
 import time
 
 from cli_harness import check, check_equal, main
-from snmp_sim import (PORT, Simulator, base_port, d_fdb, interface, media, q_fdb, require_snmpsim, system,
-                      vlan_fdb)
+from snmp_sim import (PORT, Simulator, base_port, cdp_neighbour, d_fdb, interface, lldp_local_port,
+                      lldp_neighbour, media, q_fdb, require_snmpsim, system, vlan_fdb)
 
 PRINTER, PHONE, PC, OTHER = "00:00:5e:00:53:28", "00:00:5e:00:53:29", "00:00:5e:00:53:2a", "00:00:5e:00:53:30"
 CORE_MAC, ACCESS_MAC = "00:00:5e:00:53:f0", "00:00:5e:00:53:f1"
@@ -20,10 +21,19 @@ CORE = system() + base_port(24, 24) + interface(24, descr="ethernet24") + d_fdb(
     + [v for i in range(40) for v in d_fdb(f"00:00:5e:00:54:{i:02x}", 24)] \
     + d_fdb(PRINTER, 24) + d_fdb(PHONE, 24) + d_fdb(PC, 24)
 # The access switch: Q-BRIDGE, VLAN 20 learning into FDB 5; the printer alone on Gi0/3, a phone
-# and the computer behind it on Gi0/5; its own MAC is no learned entry.
+# and the computer behind it on Gi0/5, the phone telling LLDP (bridge and telephone: it bridges the
+# computer's port) and CDP (host, phone, two-port MAC relay); its own MAC is no learned entry.
 ACCESS = system() + vlan_fdb(20, 5) + vlan_fdb(1, 1) + base_port(3, 10003) + base_port(5, 10005) \
     + interface(10003, name="Gi0/3", alias="printer room") + interface(10005, name="Gi0/5") \
-    + q_fdb(5, PRINTER, 3) + q_fdb(5, PHONE, 5) + q_fdb(5, PC, 5) + q_fdb(1, ACCESS_MAC, 1, status=4)
+    + q_fdb(5, PRINTER, 3) + q_fdb(5, PHONE, 5) + q_fdb(5, PC, 5) + q_fdb(1, ACCESS_MAC, 1, status=4) \
+    + lldp_neighbour(5, "2400") + cdp_neighbour(10005, "00000490")
+# Two switches that see one MAC alone on a port, fewer than the access switch's edge port holds,
+# but hear a bridge there: over LLDP on local port 42, which lldpLocPortTable names ge-0/0/7 (bridge
+# port 7), and over CDP (switch, IGMP) on ifIndex 2002.
+LLDP_CORE = system() + base_port(7, 1007) + interface(1007, name="ge-0/0/7") + d_fdb(PHONE, 7) \
+    + lldp_local_port(42, "ge-0/0/7") + lldp_neighbour(42, "2000")
+CDP_CORE = system() + base_port(2, 2002) + interface(2002, name="Te1/0/2") + d_fdb(PC, 2) \
+    + cdp_neighbour(2002, "00000028")
 # Q-BRIDGE without its status column and without a VLAN map.
 NO_STATUS = system() + q_fdb(9, OTHER, 7, status=None)
 # No BRIDGE-MIB at all.
@@ -47,6 +57,8 @@ def body(stack, args):
     no_status = Simulator(stack, None, {"public": NO_STATUS}, port=PORT + 3, ns=ns)
     plain = Simulator(stack, None, {"public": PLAIN}, port=PORT + 4, ns=ns)
     per_vlan = Simulator(stack, None, PER_VLAN, port=PORT + 5, ns=ns)
+    lldp_core = Simulator(stack, None, {"public": LLDP_CORE}, port=PORT + 6, ns=ns)
+    cdp_core = Simulator(stack, None, {"public": CDP_CORE}, port=PORT + 7, ns=ns)
     q = args.quistral
     switches = ["--switch", core.agent, "--switch", access.agent]
 
@@ -93,6 +105,16 @@ def body(stack, args):
     # With --uplink-macs 0 no port is an uplink by its count; the fewest MACs on a port still wins.
     found, _ = rows("--uplink-macs", "0", *switches, PRINTER)
     check_equal(where(found[0])[:3], (PRINTER, access.agent, "Gi0/3"), "the edge without a threshold")
+
+    # A port where the switch hears a bridge is an uplink, though it holds one MAC; the phone's
+    # LLDP and CDP on the edge port make that no uplink. So the edge port answers and the port
+    # facing the bridge is the path: over LLDP, its local port found by name; over CDP.
+    for core, mac, port in ((lldp_core, PHONE, "ge-0/0/7"), (cdp_core, PC, "Te1/0/2")):
+        found, _ = rows("--switch", core.agent, "--switch", access.agent, mac)
+        check_equal([where(r) for r in found], [(mac, access.agent, "Gi0/5", 20, f"{core.agent} {port}")],
+                    f"a MAC behind the bridge that {port} faces")
+        found, _ = rows("--switch", core.agent, mac)
+        check_equal([where(r)[:3] for r in found], [(mac, core.agent, port)], f"{port} alone still answers")
 
     # Per VLAN: each VLAN's table read at once; the silent VLAN costs one wait and is told.
     start = time.monotonic()

@@ -1,11 +1,13 @@
 // Fuzzes the conversion of agents' answers into rows: hostile value lists for every walked column
 // (wrong types, short or odd-length addresses, huge or truncated indexes, rows in any order), read
-// as a router's neighbour tables, interface names and a switch's forwarding tables.
+// as a router's neighbour tables, interface names, a switch's forwarding tables and the LLDP and CDP
+// neighbours it hears.
 //
 // Input: records of [column] [type] [index count] [index parts: a byte, or 0xff and 4 bytes]
 // [value size] [value bytes, also read as the integer].
 #include "cli/snmp/fdb_tables.h"
 #include "cli/snmp/interface_names.h"
+#include "cli/snmp/neighbour_uplinks.h"
 #include "cli/snmp/router_tables.h"
 #include "cli/snmp/switch_ports.h"
 #include "tests/fuzz/fuzz_check.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t kColumns = 14;
+constexpr std::size_t kColumns = 19;
 
 class Reader {
 public:
@@ -100,6 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::snmp::SwitchTable table;
     table.entries = cli::snmp::fdbEntries({c[8], c[9], c[10], c[11], c[12], c[13]});
     table.names = names;
+    table.neighbours = cli::snmp::neighbourUplinks({c[14], c[15], c[16], c[17], c[18], c[13], names});
+    for (const std::uint32_t port : table.neighbours.bridgePorts)
+        QN_FUZZ_CHECK(port >= 1 && port <= 0x7fffffff);
+    for (const std::uint32_t ifindex : table.neighbours.ifindexes)
+        QN_FUZZ_CHECK(ifindex != 0);
     for (const cli::snmp::FdbEntry& entry : table.entries) {
         QN_FUZZ_CHECK(entry.mac.size() == 6 && entry.port >= 1 && entry.vlan <= 4094);
         QN_FUZZ_CHECK(!cli::snmp::portName(table, entry).empty());
