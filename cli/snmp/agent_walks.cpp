@@ -161,7 +161,8 @@ std::optional<std::vector<std::string>> configurationFolders(std::string& proble
     return folders;
 }
 
-Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> subtrees, const Timing& timing)
+Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> subtrees, const Timing& timing,
+                 std::span<const std::uint8_t> gets)
 {
     Walks walks;
     Module* module = loadModule(walks.problem);
@@ -176,12 +177,12 @@ Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> su
     const auto c = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
     for (const AgentSpec& agent : agents)
         specs.push_back({agent.peer.c_str(), c(agent.community), versionCode(agent.version), c(agent.context),
-                         agent.subtrees, agent.vlan, c(agent.user), agent.level, c(agent.authType),
+                         agent.subtrees.size() == subtrees.size() ? agent.subtrees.data() : nullptr, agent.vlan, c(agent.user), agent.level, c(agent.authType),
                          c(agent.authPassphrase), c(agent.privType), c(agent.privPassphrase)});
     std::vector<QnSnmpSubtree> roots;
     roots.reserve(subtrees.size());
-    for (const oid::Oid& subtree : subtrees)
-        roots.push_back({subtree.data(), subtree.size()});
+    for (std::size_t s = 0; s < subtrees.size(); ++s)
+        roots.push_back({subtrees[s].data(), subtrees[s].size(), s < gets.size() && gets[s] != 0 ? 1 : 0});
     const QnSnmpRequest request{specs.data(),
                                 specs.size(),
                                 roots.data(),

@@ -21,7 +21,7 @@ struct AgentSpec {
     std::optional<std::string> community;  // --community; otherwise net-snmp's configuration
     Version version = Version::Configured;
     std::optional<std::string> context;    // a v3 context
-    std::uint64_t subtrees = 0;            // bit s: walk subtree s; 0: every subtree
+    std::vector<std::uint8_t> subtrees;    // [s] non-zero: ask for subtree s; empty: every one
     std::uint32_t vlan = 0;                // non-zero: the agent's per-VLAN view (walk_abi.h)
     // v3 settings from our per-agent file; unset: net-snmp's configuration.
     std::optional<std::string> user;
@@ -55,8 +55,10 @@ struct Walks {
     std::string problem;            // the module could not be loaded or set up
 };
 
+// gets[s] non-zero: subtree s is one instance to GET, whose value (if the agent has it) comes back
+// with an empty index; empty: every subtree is walked.
 [[nodiscard]] Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> subtrees,
-                               const Timing& timing);
+                               const Timing& timing, std::span<const std::uint8_t> gets = {});
 
 // The folders net-snmp will read its configuration files from, as the module's net-snmp says
 // before it reads any; nullopt with problem set when the module cannot be loaded.

@@ -72,6 +72,15 @@ constexpr std::uint64_t bits(std::initializer_list<Subtree> subtrees)
         mask |= std::uint64_t{1} << s;
     return mask;
 }
+
+// The subtrees of a mask, among count asked.
+std::vector<std::uint8_t> wanted(std::uint64_t mask, std::size_t count)
+{
+    std::vector<std::uint8_t> subtrees(count);
+    for (std::size_t s = 0; s < count && s < 64; ++s)
+        subtrees[s] = mask >> s & 1;
+    return subtrees;
+}
 constexpr std::uint64_t kRouterSubtrees
     = bits({PhysAddress, PhysType, PhysState, MediaAddress, MediaType, IfName, IfDescr, IfAlias});
 constexpr std::uint64_t kSwitchSubtrees
@@ -112,7 +121,7 @@ void tellProblems(const AgentSpec& agent, const AgentWalk& walk)
     std::size_t failed = 0;
     std::size_t asked = 0;
     for (std::size_t s = 0; s < walk.subtrees.size(); ++s) {
-        asked += agent.subtrees >> s & 1;
+        asked += agent.subtrees.empty() || agent.subtrees[s] != 0;
         if (!walk.subtrees[s].failed)
             continue;
         ++failed;
@@ -296,7 +305,7 @@ void addVlanEntries(const RouterQuery& query, const std::vector<AgentSpec>& agen
     for (std::size_t s = 0; s < query.switches.size(); ++s)
         for (std::uint32_t vlan : vlansOf(first.agents[routers + s])) {
             AgentSpec view = agents[routers + s];
-            view.subtrees = kPerVlanSubtrees;
+            view.subtrees = wanted(kPerVlanSubtrees, kSubtreeCount);
             view.vlan = vlan;
             views.push_back(std::move(view));
             owners.emplace_back(s, vlan);
@@ -366,12 +375,12 @@ int runRouterMode(const RouterQuery& query, VendorRegistry* vendors, OutputBuffe
         }
     std::vector<AgentSpec> agents;
     for (AgentSpec agent : query.agents) {
-        agent.subtrees = kRouterSubtrees;
+        agent.subtrees = wanted(kRouterSubtrees, kSubtreeCount);
         applyAgentSettings(settings, agent);
         agents.push_back(std::move(agent));
     }
     for (AgentSpec agent : query.switches) {
-        agent.subtrees = kSwitchSubtrees | (query.perVlan ? kVlanListSubtrees : 0);
+        agent.subtrees = wanted(kSwitchSubtrees | (query.perVlan ? kVlanListSubtrees : 0), kSubtreeCount);
         applyAgentSettings(settings, agent);
         agents.push_back(std::move(agent));
     }

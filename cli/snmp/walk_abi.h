@@ -19,7 +19,7 @@ struct QnSnmpAgent {
     const char* community;  // v1 and v2c; null: net-snmp's configuration (defCommunity)
     int version;            // a QnSnmpVersion
     const char* context;    // v3 context name; null: none
-    uint64_t subtrees;      // bit s set: this agent walks subtree s; 0: every subtree
+    const unsigned char* subtrees;  // subtrees[s] non-zero: this agent asks for subtree s; null: every one
     uint32_t vlan;          // non-zero: the agent's view of one VLAN, as switches index their
                             // forwarding tables: community "NAME@vlan" (v1, v2c), context "vlan-N" (v3)
     // v3 settings of this agent alone; null (level 0): net-snmp's configuration.
@@ -34,12 +34,13 @@ struct QnSnmpAgent {
 struct QnSnmpSubtree {
     const uint32_t* oid;
     size_t length;
+    int get;  // non-zero: a GET of this one instance instead of a walk of what lies under it
 };
 
 struct QnSnmpRequest {
     const QnSnmpAgent* agents;
     size_t agentCount;
-    const QnSnmpSubtree* subtrees;  // every agent walks every subtree
+    const QnSnmpSubtree* subtrees;  // what each agent asks for, as its own subtrees says
     size_t subtreeCount;
     uint32_t tryMs;        // how long one request waits for its answer
     uint32_t retries;      // how often a request is sent again

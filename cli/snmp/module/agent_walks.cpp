@@ -30,6 +30,7 @@ struct Walk {
     std::vector<oid> root;
     std::vector<oid> last;  // the last OID taken; the root before the first answer
     long repetitions = 0;
+    bool get = false;  // one instance, not a walk
     bool done = false;
 };
 
@@ -94,9 +95,10 @@ private:
             walk.root.assign(subtree.oid, subtree.oid + subtree.length);
             walk.last = walk.root;
             walk.repetitions = std::max<long>(1, request_.repetitions);
+            walk.get = subtree.get != 0;
             // A subtree the agent is not asked for ends before it starts, without a word.
-            const std::uint64_t wanted = request_.agents[index].subtrees;
-            walk.done = wanted != 0 && (s >= 64 || (wanted >> s & 1) == 0);
+            const unsigned char* wanted = request_.agents[index].subtrees;
+            walk.done = wanted != nullptr && wanted[s] == 0;
         }
         netsnmp_session settings;
         std::string problem = prepareSession(request_.agents[index], request_.tryMs, request_.retries, settings);
@@ -163,8 +165,8 @@ private:
     void send(Walk& walk)
     {
         Agent& agent = *walk.agent;
-        netsnmp_pdu* pdu = snmp_pdu_create(agent.v1 ? SNMP_MSG_GETNEXT : SNMP_MSG_GETBULK);
-        if (!agent.v1) {
+        netsnmp_pdu* pdu = snmp_pdu_create(walk.get ? SNMP_MSG_GET : agent.v1 ? SNMP_MSG_GETNEXT : SNMP_MSG_GETBULK);
+        if (!walk.get && !agent.v1) {
             pdu->non_repeaters = 0;
             pdu->max_repetitions = walk.repetitions;
         }
@@ -228,7 +230,7 @@ private:
             return;
         }
         if (pdu->errstat != SNMP_ERR_NOERROR) {
-            // SNMPv1 ends a walk with noSuchName.
+            // SNMPv1 ends a walk with noSuchName, and says so of an instance it does not have.
             if (walk.agent->v1 && pdu->errstat == SNMP_ERR_NOSUCHNAME)
                 complete(walk);
             else
@@ -237,6 +239,15 @@ private:
         }
         if (pdu->variables == nullptr) {
             fail(walk, "the agent's answer holds no value");
+            return;
+        }
+        if (walk.get) {
+            const netsnmp_variable_list& variable = *pdu->variables;
+            if (variable.type != SNMP_ENDOFMIBVIEW && variable.type != SNMP_NOSUCHOBJECT
+                && variable.type != SNMP_NOSUCHINSTANCE
+                && snmp_oid_compare(walk.root.data(), walk.root.size(), variable.name, variable.name_length) == 0)
+                hand(walk, variable);
+            complete(walk);
             return;
         }
         for (netsnmp_variable_list* variable = pdu->variables; variable != nullptr;
