@@ -47,6 +47,9 @@ public:
     // more than the table: those present at start are known to the watch, maybe not to it.
     [[nodiscard]] std::vector<platform::rtnl::Neighbour> hosts() const;
 
+    // The notifications' socket, for a caller that waits on it beside others before next().
+    [[nodiscard]] int fd() const { return monitor_.fd(); }
+
     // One notification's events; public for the tests of what each change means.
     void take(const platform::rtnl::NeighbourChange& change, std::vector<WatchEvent>& events);
 

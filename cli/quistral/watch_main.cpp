@@ -95,9 +95,12 @@ int run(int argc, char** argv)
     std::unique_ptr<cli::VendorRegistry> vendors;
     if (options.vendors)
         vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory, options.vendorCache);
+    quistral::WatchSettings settings{options.family, options.format, options.count, std::nullopt};
+    if (options.exec)
+        settings.hook = quistral::HookSettings{*options.exec, options.execTimeout, options.execCooldown,
+                                               options.execJobs, options.execQueue};
     cli::OutputBuffer out;
-    const int status = quistral::runWatch(socket, {options.family, options.format, options.count}, vendors.get(),
-                                          openStations(options), out);
+    const int status = quistral::runWatch(socket, settings, vendors.get(), openStations(options), out);
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
     if (!out.flush()) {

@@ -15,6 +15,7 @@
 #include "cli/stations/station_db.h"
 
 #include <fmt/format.h>
+#include <poll.h>
 
 #include <cstdio>
 #include <ctime>
@@ -172,6 +173,9 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
         prototype(row);
         renderer->measure(row.row());
     }
+    std::optional<EventHooks> hooks;
+    if (settings.hook)
+        hooks.emplace(*settings.hook, cli::neighbourSchema());
     std::string note;
     std::uint64_t seen = 0;
     std::vector<WatchEvent> events;
@@ -183,8 +187,14 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
     for (bool first = true; stopSignal() == 0; first = false) {
         if (!first) {
             events.clear();
-            if (std::optional<platform::rtnl::NetlinkError> error =
-                    watch.next(std::chrono::steady_clock::now() + kStopCheck, events)) {
+            std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kStopCheck;
+            // The hooks are looked after while the watch waits, never waited for.
+            if (hooks) {
+                pollfd notifications{watch.fd(), POLLIN, 0};
+                hooks->waitBeside({&notifications, 1}, deadline);
+                deadline = std::chrono::steady_clock::now();
+            }
+            if (std::optional<platform::rtnl::NetlinkError> error = watch.next(deadline, events)) {
                 cli::writeMessage("quistral-cli", platform::rtnl::describe(*error));
                 return 2;
             }
@@ -207,6 +217,8 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
                 continue;
             fill(event, *told, time, dev, vendor, note, row);
             renderer->write(row.row());
+            if (hooks)
+                hooks->run(row.row(), hasMac(event) ? row[cli::NeighbourColumn::Lladdr].text : std::string_view());
             if (event.kind != WatchEventKind::Resync && ++seen == settings.count)
                 break;
         }

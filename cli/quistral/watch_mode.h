@@ -4,11 +4,13 @@
 #include "cli/common/output_buffer.h"
 #include "cli/common/renderer.h"
 #include "cli/common/vendor_registry.h"
+#include "cli/quistral/event_hook.h"
 #include "cli/stations/station_db.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace quistral {
 
@@ -16,6 +18,7 @@ struct WatchSettings {
     int family = 0;
     cli::Format format = cli::Format::Text;  // Json gives one object a line
     std::uint64_t count = 0;  // stop after this many events (resynchronisations not counted); 0: never
+    std::optional<HookSettings> hook;  // --exec: a program for each event printed
 };
 
 // Runs until SIGINT, SIGTERM or the count; returns the exit status (0, or 2 after a failure, which

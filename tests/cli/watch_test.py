@@ -2,7 +2,8 @@
 that is no event, gone entries, entries without a MAC that make none, an overflow of the notification socket made while the
 watcher is stopped and its resynchronisation that loses no entry, --count, text lines and SIGINT; the
 station database that a watch started again continues from, its schema version, its lock and the
-folders it refuses; as root and as an unprivileged user. The tests of the table's events run with
+folders it refuses; the program --exec runs for each event, its fields, its limits and its
+cool-down; as root and as an unprivileged user. The tests of the table's events run with
 --no-db, so that what one test leaves in the table or a database is no event of the next."""
 
 import csv
@@ -25,7 +26,7 @@ BURST = 6000
 class Watcher:
     """A running quistral-cli --watch whose output lines are read as they come."""
 
-    def __init__(self, ns, binary, unprivileged, *args, db=None, env=None):
+    def __init__(self, ns, binary, unprivileged, *args, db=None, env=None, live_errors=False):
         prefix = ["ip", "netns", "exec", ns.name]
         if unprivileged:
             prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
@@ -34,6 +35,19 @@ class Watcher:
                                         stderr=subprocess.PIPE, text=True, env=env)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
+        # stderr's lines as they come, for the tests that wait for a message.
+        self.errors = []
+        if live_errors:
+            threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True).start()
+
+    def error_lines(self, needle, count=1, timeout=5):
+        """Waits until count lines of stderr hold needle; all of them."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = [line for line in list(self.errors) if needle in line]
+            if len(found) >= count or time.monotonic() > deadline:
+                return found
+            time.sleep(0.05)
 
     def _read(self):
         for line in self.process.stdout:
@@ -459,6 +473,154 @@ def test_default_and_refusals(stack, ns, binary, unprivileged):
     ns.ip("neigh flush dev wa0 nud all")
 
 
+def hook_folder(stack, unprivileged):
+    """A folder for hooks and what they leave, which the watching user can write."""
+    folder = temp_dir(stack)
+    os.chmod(folder, 0o755)
+    if unprivileged:
+        os.chown(folder, 65534, 65534)
+    return folder
+
+
+def write_hook(folder, name, body):
+    path = os.path.join(folder, name)
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + body)
+    os.chmod(path, 0o755)
+    return path
+
+
+def wait_for(what, found, timeout=5):
+    deadline = time.monotonic() + timeout
+    while not found():
+        check(time.monotonic() < deadline, f"{what} within {timeout} s")
+        time.sleep(0.05)
+
+
+def test_hook_fields(stack, ns, binary, unprivileged):
+    """The program gets each printed event in its variables and the printed JSON object on its
+    stdin, in an environment of nothing else; its output and its failing status are told, escaped."""
+    out = hook_folder(stack, unprivileged)
+    data = temp_dir(stack)
+    os.chmod(data, 0o755)
+    write_vendor_data(data, oui="MA-L,001A2C,Esc\x1bCo,x\n")
+    hook = write_hook(out, "hook", f'env > "{out}/env.$$.part"; cat > "{out}/json.$$"; mv "{out}/env.$$.part" "{out}/env.$$"\n'
+                                   'printf "hook said \\033[31m\\n"; exit 3\n')
+    env = dict(os.environ, QN_WATCH_ONLY="secret")
+    w = Watcher(ns, binary, unprivileged, "-j", "--vendor-data", data, "--exec", hook, "--exec-cooldown", "0",
+                env=env, live_errors=True)
+    try:
+        markers = ready(ns, w, block=10)
+        ns.ip("neigh replace 10.55.11.1 lladdr 00:1a:2c:00:00:01 dev wa0 nud permanent")
+        ns.ip("neigh replace 10.55.11.1 lladdr 00:1a:2c:00:00:02 dev wa0 nud permanent")
+        printed = [w.event(), w.event()]
+        wait_for("a run per event", lambda: len([n for n in os.listdir(out) if n.startswith("env.")
+                                                 and not n.endswith(".part")]) == markers + 2)
+        runs = []
+        for name in os.listdir(out):
+            if name.startswith("env.") and not name.endswith(".part"):
+                pid = name.split(".")[1]
+                with open(os.path.join(out, name)) as f:
+                    variables = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+                with open(os.path.join(out, f"json.{pid}")) as f:
+                    runs.append((variables, json.loads(f.read())))
+        by_mac = {variables.get("QUISTRAL_MAC"): (variables, stdin) for variables, stdin in runs}
+        for event in printed:
+            variables, stdin = by_mac[event["lladdr"]]
+            check_equal(stdin, event, "the JSON on the program's stdin")
+            expected = {"QUISTRAL_EVENT": event["event"], "QUISTRAL_ADDRESS": "10.55.11.1",
+                        "QUISTRAL_INTERFACE": "wa0", "QUISTRAL_TIME": event["time"], "QUISTRAL_FAMILY": "inet",
+                        "QUISTRAL_VENDOR": "Esc\\x1bCo", "QUISTRAL_OLD_MAC": event.get("old_lladdr")}
+            check_equal({k: variables.get(k) for k in expected}, expected, f"variables of {event['event']}")
+            others = sorted(k for k in variables if not k.startswith("QUISTRAL_") and k not in ("PATH", "PWD", "SHLVL", "_"))
+            check_equal(others, [], "variables that are not the event's")
+        check_equal(printed[1]["old_lladdr"], "00:1a:2c:00:00:01", "the change's old MAC")
+        said = w.error_lines("hook said", markers + 2)
+        check(len(said) == markers + 2 and all(line.endswith("hook said \\x1b[31m\n") for line in said),
+              f"the program's output, escaped: {said}")
+        check_equal(len(w.error_lines("exited with status 3", markers + 2)), markers + 2, "a failing status told")
+    finally:
+        check_equal(w.stop(), 0, "exit status of a watch with a hook")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+
+def test_hook_limits(stack, ns, binary, unprivileged):
+    """A program that hangs is killed at its limit with what it started, while the watch goes on
+    printing; a missing one is told once; a MAC's events in its cool-down run nothing; events
+    beyond the jobs and the queue are dropped and counted."""
+    out = hook_folder(stack, unprivileged)
+    hang = write_hook(out, "hang", f'sleep 60 & echo $! > "{out}/sleeper"; wait\n')
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--exec", hang, "--exec-timeout", "0.5",
+                "--exec-cooldown", "0", live_errors=True)
+    try:
+        markers = ready(ns, w, block=12)
+        for n in range(3):
+            ns.ip(f"neigh replace 10.55.13.{n + 1} lladdr 02:00:00:00:13:{n + 1:02x} dev wa0 nud permanent")
+            check_equal(w.event(timeout=0.4)["dst"], f"10.55.13.{n + 1}", "an event while programs hang")
+        check_equal(len(w.error_lines("killed", markers + 3)), markers + 3, "each hanging program killed")
+        with open(os.path.join(out, "sleeper")) as f:
+            sleeper = int(f.read())
+        wait_for("the hanging program's child gone", lambda: not os.path.exists(f"/proc/{sleeper}")
+                 or open(f"/proc/{sleeper}/stat").read().split()[2] == "Z")
+    finally:
+        check_equal(w.stop(), 0, "exit status after hanging programs")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--exec", os.path.join(out, "missing"),
+                live_errors=True)
+    try:
+        markers = ready(ns, w, block=14)
+        for n in range(3):
+            ns.ip(f"neigh replace 10.55.15.{n + 1} lladdr 02:00:00:00:15:{n + 1:02x} dev wa0 nud permanent")
+            w.event()
+    finally:
+        check_equal(w.stop(), 0, "exit status with a missing program")
+    check_equal([line.split(": ", 2)[2] for line in w.errors], ["cannot run the hook: No such file or directory\n"],
+                f"a missing program told once over {markers + 3} events")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+    count = write_hook(out, "count", f'echo "$QUISTRAL_MAC" >> "{out}/runs"\n')
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--exec", count, "--exec-cooldown", "1.5",
+                live_errors=True)
+    runs = os.path.join(out, "runs")
+    try:
+        ready(ns, w, block=16)
+        mac = "02:00:00:00:17:01"
+        started = time.monotonic()
+        for n in range(5):
+            ns.ip(f"neigh replace 10.55.17.{n + 1} lladdr {mac} dev wa0 nud permanent")
+            w.event()
+        check(time.monotonic() - started < 1.5, "the storm within the cool-down")
+        wait_for("the cool-down's end told", lambda: w.error_lines("4 more events of " + mac, timeout=0))
+        ns.ip(f"neigh replace 10.55.17.9 lladdr {mac} dev wa0 nud permanent")
+        w.event()
+        wait_for("a run after the cool-down", lambda: open(runs).read().count(mac) == 2)
+    finally:
+        check_equal(w.stop(), 0, "exit status with a cool-down")
+    with open(runs) as f:
+        check_equal(f.read().count(mac), 2, "runs for a MAC's storm and its event after the cool-down")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+    slow = write_hook(out, "slow", f'sleep 1; echo "$QUISTRAL_ADDRESS" >> "{out}/slow-runs"\n')
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--exec", slow, "--exec-jobs", "1",
+                "--exec-queue", "1", live_errors=True)
+    try:
+        ns.ip("neigh flush dev wa0 nud permanent")
+        time.sleep(0.3)
+        ns.batch([f"neigh replace 10.55.18.{n + 1} lladdr 02:00:00:00:18:{n + 1:02x} dev wa0 nud permanent"
+                  for n in range(5)])
+        check_equal(sorted(w.event()["dst"] for _ in range(5)), [f"10.55.18.{n + 1}" for n in range(5)],
+                    "every event printed")
+        dropped = w.error_lines("events ran no hook", timeout=5)
+        check(len(dropped) == 1 and "3 events ran no hook: 1 were running and 1 waiting" in dropped[0],
+              f"the dropped events counted: {w.errors}")
+        wait_for("the running and the waiting run", lambda: os.path.exists(os.path.join(out, "slow-runs"))
+                 and len(open(os.path.join(out, "slow-runs")).read().split()) == 2)
+    finally:
+        check_equal(w.stop(), 0, "exit status with a full queue")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+
 def body(stack, args):
     ns = Namespace(stack, "w")
     ns.ip("link add wa0 type veth peer name wb0")
@@ -477,6 +639,8 @@ def body(stack, args):
         test_csv(ns, args.quistral, unprivileged, data)
         test_memory(stack, ns, args.quistral, unprivileged)
         test_default_and_refusals(stack, ns, args.quistral, unprivileged)
+        test_hook_fields(stack, ns, args.quistral, unprivileged)
+        test_hook_limits(stack, ns, args.quistral, unprivileged)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 
