@@ -12,6 +12,8 @@
 #include "cli/quistral/scan_mode.h"
 #include "cli/quistral/watch_program.h"
 #include "cli/snmp/router_mode.h"
+#include "platform/packet/capabilities.h"
+#include "platform/packet/raw_sockets.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -125,8 +128,20 @@ int run(int argc, char** argv)
         return rebuildIndex(options);
     if (!options.routers.empty() || !options.switches.empty())
         return runRouter(options);
+    // The raw sockets first, while CAP_NET_RAW is held, then no capability at all: nothing that the
+    // scan or the watch reads afterwards (a file, a variable, a packet) is read with one.
+    const bool watching = options.watch && !options.history;
+    platform::packet::RawSockets raw;
+    if (watching || !options.scan.empty()) {
+        raw = platform::packet::openRawSockets(
+            {.packet = options.family != AF_INET6, .icmp6 = !watching && options.family != AF_INET});
+        if (std::optional<platform::packet::PacketError> error = platform::packet::dropCapabilities()) {
+            cli::writeMessage(kProgram, platform::packet::describe(*error));
+            return kFailure;
+        }
+    }
     if (options.watch || options.history)
-        return quistral::runWatchProgram(argv);
+        return quistral::runWatchProgram(argv, raw);
 
     platform::rtnl::RouteSocket socket;
     if (std::optional<platform::rtnl::NetlinkError> error = socket.open())

@@ -18,7 +18,7 @@ extern char** environ;
 
 namespace quistral {
 
-int runWatchProgram(char** argv)
+int runWatchProgram(char** argv, platform::packet::RawSockets& raw)
 {
     constexpr const char* kProgram = "quistral-cli";
     std::array<char, PATH_MAX> self{};
@@ -34,6 +34,10 @@ int runWatchProgram(char** argv)
     if (!opened.file) {
         cli::writeMessage(kProgram, "cannot run the watch " + path + ": "
                                         + (opened.missing ? std::string("it is not installed") : opened.problem));
+        return 2;
+    }
+    if (std::optional<platform::packet::PacketError> error = platform::packet::handOverRawSockets(raw, opened.file)) {
+        cli::writeMessage(kProgram, platform::packet::describe(*error));
         return 2;
     }
     ::execveat(opened.file.get(), "", argv, environ, AT_EMPTY_PATH);
