@@ -3,7 +3,7 @@
 
 #include "cli/quistral/discard_probe.h"
 #include "cli/quistral/host_lookup.h"
-#include "platform/rtnl/neighbour_monitor.h"
+#include "cli/quistral/target_sweep.h"
 
 #include <linux/neighbour.h>
 
@@ -12,7 +12,6 @@
 namespace quistral {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using platform::rtnl::NetlinkError;
 using platform::rtnl::Neighbour;
 
@@ -38,10 +37,77 @@ void answer(const Neighbour& neighbour, HostAnswer& answer)
     }
 }
 
-bool matches(const ProbeTarget& target, const Neighbour& neighbour)
-{
-    return neighbour.address == target.address.address && neighbour.ifindex == target.ifindex;
-}
+// Each target is asked on the link of its entry; an answer is an entry that has settled there.
+class ProbeTargets final : public SweepTargets {
+public:
+    ProbeTargets(platform::rtnl::RouteSocket& socket, std::vector<ProbeTarget>& targets)
+        : socket_(socket), targets_(targets), answered_(targets.size(), false)
+    {
+    }
+
+    [[nodiscard]] bool answered(std::size_t target) const { return answered_[target]; }
+
+    std::optional<TargetKey> next() override
+    {
+        if (next_ == targets_.size())
+            return std::nullopt;
+        return keyOf(targets_[next_]);
+    }
+
+    SendOutcome send(const TargetKey&) override
+    {
+        ProbeTarget& target = targets_[next_];
+        std::optional<std::string> problem = sendDiscardDatagram(target.address);
+        if (!problem) {
+            ++next_;
+            return SendOutcome::Sent;
+        }
+        answered_[next_++] = true;
+        target.answer->outcome = Outcome::NoAnswer;
+        target.answer->error = std::move(*problem);
+        return SendOutcome::Done;
+    }
+
+    void take(const Neighbour& neighbour, TargetSweep& sweep) override
+    {
+        if (!neighbour.settled())
+            return;
+        const TargetKey key{neighbour.address, neighbour.ifindex};
+        if (!sweep.waiting(key))
+            return;
+        for (std::size_t i = 0; i < targets_.size(); ++i) {
+            if (!answered_[i] && keyOf(targets_[i]) == key) {
+                answer(neighbour, *targets_[i].answer);
+                answered_[i] = true;
+            }
+        }
+        sweep.settle(key);
+    }
+
+    // Some notifications were dropped, perhaps the very answers waited for: ask for each entry.
+    std::optional<NetlinkError> resync(TargetSweep& sweep) override
+    {
+        std::vector<Neighbour> entries;
+        for (const auto& [key, deadline] : sweep.waitingTargets()) {
+            std::optional<Neighbour> entry;
+            if (!socket_.getNeighbour(key.address, key.ifindex, entry) && entry)
+                entries.push_back(*entry);
+        }
+        for (const Neighbour& entry : entries)
+            take(entry, sweep);
+        return std::nullopt;
+    }
+
+    void expired(const TargetKey&) override {}
+
+private:
+    static TargetKey keyOf(const ProbeTarget& target) { return {target.address.address, target.ifindex}; }
+
+    platform::rtnl::RouteSocket& socket_;
+    std::vector<ProbeTarget>& targets_;
+    std::size_t next_ = 0;
+    std::vector<bool> answered_;
+};
 
 }  // namespace
 
@@ -49,60 +115,24 @@ void probeAll(platform::rtnl::RouteSocket& socket, std::vector<ProbeTarget>& tar
 {
     if (targets.empty())
         return;
-    platform::rtnl::NeighbourMonitor monitor;
-    // Subscribed before the datagrams leave, so that no answer can come first.
-    if (std::optional<NetlinkError> error = monitor.open()) {
-        for (ProbeTarget& target : targets) {
+    ProbeTargets probe(socket, targets);
+    // Every datagram at once, and one wait for all of them.
+    SweepPace pace;
+    pace.wait = timeout;
+    pace.end = SweepClock::now() + timeout;
+    TargetSweep sweep(probe, pace);
+    const std::optional<NetlinkError> error = sweep.run();
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (probe.answered(i))
+            continue;
+        ProbeTarget& target = targets[i];
+        if (error) {
             target.answer->outcome = Outcome::SystemFailure;
             target.answer->error = platform::rtnl::describe(*error);
-        }
-        return;
-    }
-    std::vector<ProbeTarget*> waiting;
-    for (ProbeTarget& target : targets) {
-        if (std::optional<std::string> problem = sendDiscardDatagram(target.address)) {
+        } else {
             target.answer->outcome = Outcome::NoAnswer;
-            target.answer->error = *problem;
-            continue;
+            target.answer->error = "no answer to the probe within " + seconds(timeout);
         }
-        waiting.push_back(&target);
-    }
-    const Clock::time_point deadline = Clock::now() + timeout;
-    std::vector<platform::rtnl::NeighbourChange> changes;
-    while (!waiting.empty() && Clock::now() < deadline) {
-        changes.clear();
-        bool overrun = false;
-        if (std::optional<NetlinkError> error = monitor.receive(deadline, changes, overrun)) {
-            for (ProbeTarget* target : waiting) {
-                target->answer->outcome = Outcome::SystemFailure;
-                target->answer->error = platform::rtnl::describe(*error);
-            }
-            return;
-        }
-        for (const platform::rtnl::NeighbourChange& change : changes) {
-            if (change.removed || !change.neighbour.settled())
-                continue;
-            std::erase_if(waiting, [&](ProbeTarget* target) {
-                if (!matches(*target, change.neighbour))
-                    return false;
-                answer(change.neighbour, *target->answer);
-                return true;
-            });
-        }
-        if (!overrun)
-            continue;
-        // Some notifications were dropped, perhaps the very answers waited for: ask for each entry.
-        std::erase_if(waiting, [&](ProbeTarget* target) {
-            std::optional<Neighbour> entry;
-            if (socket.getNeighbour(target->address.address, target->ifindex, entry) || !entry || !entry->settled())
-                return false;
-            answer(*entry, *target->answer);
-            return true;
-        });
-    }
-    for (ProbeTarget* target : waiting) {
-        target->answer->outcome = Outcome::NoAnswer;
-        target->answer->error = "no answer to the probe within " + seconds(timeout);
     }
 }
 
