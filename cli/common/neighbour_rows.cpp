@@ -34,6 +34,9 @@ constexpr std::array<Column, static_cast<std::size_t>(Count)> kColumns{{
     {"local", Shown::DataOnly},
     {"error", Shown::DataOnly},
     {"warning", Shown::DataOnly},
+    {"randomized", Shown::DataOnly},
+    {"source", Shown::DataOnly},
+    {"last_seen", Shown::DataOnly},
     {"note", Shown::TextOnly},
 }};
 

@@ -42,6 +42,9 @@ enum class NeighbourColumn : std::size_t {
                  //                            entry; true or false in every row with an address
     Error,       // "error"       data         why there is no MAC
     Warning,     // "warning"     data         what a change may mean (watching)
+    Randomized,  // "randomized"  data         a locally administered unicast MAC (watching)
+    Source,      // "source"      data         "kernel" or "wire": what saw it (watching)
+    LastSeen,    // "last_seen"   data         when a returned or gone station was seen before (watching)
     Note,        //               text         the vendor, a label, or the error
     Count
 };

@@ -73,6 +73,8 @@ void NeighbourWatch::take(const platform::rtnl::NeighbourChange& change, std::ve
             events.push_back({WatchEventKind::New, entry, {}});
         else if (!(known.entry.linkAddress == entry.linkAddress))
             events.push_back({WatchEventKind::Changed, entry, known.entry.linkAddress});
+        else
+            events.push_back({WatchEventKind::Seen, entry, {}});
         known.entry = entry;
         known.host = true;
         return;

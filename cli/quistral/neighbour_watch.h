@@ -16,12 +16,13 @@
 
 namespace quistral {
 
-// What happens to the hosts of the table (entries that hold a MAC, Neighbour::isHost).
+// What happens to the hosts of the table (entries that hold a MAC, Neighbour::isHost), as the
+// table tells it; what it means for the station is the classifier's to say.
 enum class WatchEventKind {
     New,      // an entry is a host that was none: a new device
     Changed,  // a host's entry holds another MAC than it held: a different device, or ARP spoofing
     Gone,     // a host's entry was removed
-    NewAddress,  // (with the station database) a known MAC at an address it was not seen at
+    Seen,     // a host's entry notified again with the same MAC: the host is still there
     Resync,   // notifications were lost; the table was read again and the events after it come from that
 };
 

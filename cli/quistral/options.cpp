@@ -50,6 +50,14 @@ bool parseSeconds(const std::string& text, std::chrono::milliseconds& timeout)
     return true;
 }
 
+Taken watchSetting(Options& options, const char* key, std::string_view value)
+{
+    if (value.empty())
+        return refused(std::string("--") + key + " needs a value");
+    options.watchSettings.emplace_back(key, std::string(value));
+    return taken();
+}
+
 Taken chooseFamily(Options& options, int family)
 {
     if (options.family != 0 && options.family != family)
@@ -205,6 +213,28 @@ constexpr cli::Option<Options> kOptions[] = {
              return refused("invalid count '" + std::string(value) + "': give a whole number, at most 100000");
          return taken();
      }},
+    {{"events", 0, "LIST",
+      "with --watch, print only these events, comma-separated: new, new-address, changed, flip-flop, conflict, "
+      "returned, gone, bogon, resync"},
+     [](Options& o, std::string_view value) { return watchSetting(o, "events", value); }},
+    {{"gone-after", 0, "DURATION",
+      "with --watch, tell gone for a station unseen that long (90s, 10m, 12h, 30d), or at once when the kernel "
+      "removes its entry (0); off by default"},
+     [](Options& o, std::string_view value) { return watchSetting(o, "gone-after", value); }},
+    {{"randomized", 0, "MODE",
+      "with --watch, locally administered MACs: mark (the default), group (one station per interface and address "
+      "while its MACs are such) or mute"},
+     [](Options& o, std::string_view value) { return watchSetting(o, "randomized", value); }},
+    {{"config", 0, "FILE",
+      "with --watch, the settings file (default $XDG_CONFIG_HOME/quistral-nembrin/watch.conf, else "
+      "~/.config/...)",
+      cli::Completion::File},
+     [](Options& o, std::string_view value) {
+         if (value.empty())
+             return refused("--config needs a file");
+         o.config = std::string(value);
+         return taken();
+     }},
     {{"router", 'R', "AGENT",
       "read AGENT's neighbour tables over SNMP instead of this machine's (repeatable; host, host:port, "
       "udp6:[addr]:port); settings from net-snmp's snmp.conf",
@@ -312,6 +342,8 @@ std::optional<std::string> conflict(const Options& options)
         return "--db goes with --watch or --history";
     if (options.noDb && !options.watch)
         return "--no-db goes with --watch";
+    if ((options.config || !options.watchSettings.empty()) && !options.watch)
+        return "--config, --events, --gone-after and --randomized go with --watch";
     if (options.db && options.noDb)
         return "--db and --no-db exclude each other";
     if (options.exec && !options.watch)

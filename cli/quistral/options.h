@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quistral {
@@ -29,6 +30,10 @@ struct Options : cli::CommonOptions {
     std::uint64_t execJobs = 4;    // --exec-jobs: at once
     std::uint64_t execQueue = 64;  // --exec-queue: waiting; 0: none
     bool execTuned = false;        // one of the --exec-* settings was given
+    std::optional<std::string> config;   // --config: the watch's settings file instead of the user's
+    // Watch settings as the command line gives them, each KEY VALUE of the settings file (the
+    // watch program parses them, with the file's).
+    std::vector<std::pair<std::string, std::string>> watchSettings;
     std::string scan;          // --scan: a CIDR range or an interface; empty: no scan
     bool force = false;        // --force: scan more than a /16 in all
     bool stream = false;       // --stream: print each host of a scan as it answers

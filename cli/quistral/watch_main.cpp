@@ -10,6 +10,7 @@
 #include "cli/quistral/options.h"
 #include "cli/quistral/watch_mode.h"
 #include "cli/stations/station_db.h"
+#include "cli/stations/watch_config.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <cstring>
@@ -64,6 +65,25 @@ std::unique_ptr<stations::StationDb> openStations(const quistral::Options& optio
     return db;
 }
 
+// The settings file's, then the command line's; nullopt after saying what is wrong, each line.
+std::optional<stations::WatchConfig> watchConfig(const quistral::Options& options)
+{
+    stations::WatchConfig config;
+    const std::string path = options.config ? *options.config : stations::userWatchConfigPath();
+    std::vector<std::string> problems;
+    if (!path.empty())
+        problems = stations::readWatchConfig(path, options.config.has_value(), config);
+    for (const auto& [key, value] : options.watchSettings) {
+        if (std::optional<std::string> problem = stations::applyWatchSetting(config, key, value))
+            problems.push_back("--" + key + ": " + *problem);
+    }
+    for (const std::string& problem : problems)
+        cli::writeMessage(kProgram, problem);
+    if (!problems.empty())
+        return std::nullopt;
+    return config;
+}
+
 int run(int argc, char** argv)
 {
     const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
@@ -87,6 +107,9 @@ int run(int argc, char** argv)
         }
         return status;
     }
+    const std::optional<stations::WatchConfig> config = watchConfig(options);
+    if (!config)
+        return kFailure;
     platform::rtnl::RouteSocket socket;
     if (std::optional<platform::rtnl::NetlinkError> error = socket.open()) {
         cli::writeMessage(kProgram, platform::rtnl::describe(*error));
@@ -95,11 +118,17 @@ int run(int argc, char** argv)
     std::unique_ptr<cli::VendorRegistry> vendors;
     if (options.vendors)
         vendors = std::make_unique<cli::VendorRegistry>(options.vendorDirectory, options.vendorCache);
-    quistral::WatchSettings settings{options.family, options.format, options.count, std::nullopt};
+    cli::OutputBuffer out;
+    quistral::WatchSettings settings;
+    settings.family = options.family;
+    settings.format = options.format;
+    settings.count = options.count;
+    settings.names = options.names;
+    settings.classes = config->classes;
+    settings.filter = config->filter;
     if (options.exec)
         settings.hook = quistral::HookSettings{*options.exec, options.execTimeout, options.execCooldown,
                                                options.execJobs, options.execQueue};
-    cli::OutputBuffer out;
     const int status = quistral::runWatch(socket, settings, vendors.get(), openStations(options), out);
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);

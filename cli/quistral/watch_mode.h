@@ -1,10 +1,12 @@
-// quistral-cli --watch: neighbour events as lines of text or JSON until interrupted or counted.
+// quistral-cli --watch: the stations' events as lines of text, JSON or CSV until interrupted or counted.
 #pragma once
 
 #include "cli/common/output_buffer.h"
 #include "cli/common/renderer.h"
 #include "cli/common/vendor_registry.h"
 #include "cli/quistral/event_hook.h"
+#include "cli/stations/classifier.h"
+#include "cli/stations/event_filter.h"
 #include "cli/stations/station_db.h"
 #include "platform/rtnl/route_socket.h"
 
@@ -17,7 +19,10 @@ namespace quistral {
 struct WatchSettings {
     int family = 0;
     cli::Format format = cli::Format::Text;  // Json gives one object a line
-    std::uint64_t count = 0;  // stop after this many events (resynchronisations not counted); 0: never
+    std::uint64_t count = 0;  // stop after this many events printed (resynchronisations not counted); 0: never
+    stations::ClassifierSettings classes;
+    stations::EventFilter filter;  // what is printed
+    bool names = true;             // the reverse name of each station's address
     std::optional<HookSettings> hook;  // --exec: a program for each event printed
 };
 

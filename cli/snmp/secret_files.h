@@ -3,7 +3,7 @@
 // group or others can read is refused.
 #pragma once
 
-#include <sys/stat.h>
+#include "cli/common/settings_file.h"
 
 #include <optional>
 #include <string>
@@ -11,15 +11,8 @@
 
 namespace cli::snmp {
 
-// A settings file as one descriptor gave it: the first MiB of a regular file and the mode of what
-// was opened (O_NONBLOCK, so that a FIFO at the path does not hang the run).
-struct SettingsFile {
-    int error = 0;          // errno of the open; nothing else is set then
-    struct stat status {};  // of the opened file
-    bool regular = false;
-    std::string text;       // empty unless regular
-};
-[[nodiscard]] SettingsFile readSettingsFile(const std::string& path);
+using cli::readSettingsFile;
+using cli::SettingsFile;
 
 // Why the files of application in folders may not be read (snmp.conf, snmp.local.conf,
 // APPLICATION.conf, APPLICATION.local.conf, and what their includeFile and includeDir lines name);

@@ -1,6 +1,8 @@
 // The schema and its migrations, and the statements a watch runs for each event.
 #include "cli/stations/station_db.h"
 
+#include "cli/stations/event_time.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -23,6 +25,19 @@ constexpr std::array<const char*, StationDb::kSchemaVersion> kMigrations = {
     " mac TEXT NOT NULL, address TEXT NOT NULL, interface TEXT NOT NULL, old_mac TEXT);"
     "CREATE INDEX events_by_mac ON events(mac);"
     "CREATE INDEX events_by_address ON events(address);",
+    // 2: randomized MACs marked (those kept before are marked from their MAC: a locally
+    // administered unicast one has 2, 6, a or e as its second digit), the events' names, vendors
+    // and sources, and the indexes that pruning by age reads.
+    "ALTER TABLE stations ADD COLUMN randomized INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE stations SET randomized=1 WHERE substr(mac, 2, 1) IN ('2', '6', 'a', 'e');"
+    "ALTER TABLE events ADD COLUMN name TEXT;"
+    "ALTER TABLE events ADD COLUMN vendor TEXT;"
+    "ALTER TABLE events ADD COLUMN randomized INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE events SET randomized=1 WHERE substr(mac, 2, 1) IN ('2', '6', 'a', 'e');"
+    "ALTER TABLE events ADD COLUMN source TEXT;"
+    "ALTER TABLE events ADD COLUMN last_seen TEXT;"
+    "CREATE INDEX stations_by_last_seen ON stations(last_seen);"
+    "CREATE INDEX events_by_time ON events(time);",
 };
 
 // With the watch waking at least every 200 ms, an event is committed within a second.
@@ -47,6 +62,11 @@ std::optional<std::int64_t> schemaVersion(sqlite3* connection, const std::string
 
 }  // namespace
 
+const char* schemaStep(int from)
+{
+    return from >= 0 && from < StationDb::kSchemaVersion ? kMigrations[static_cast<std::size_t>(from)] : nullptr;
+}
+
 std::optional<std::vector<HistoryRecord>> readHistory(const std::string& path, const std::string& key,
                                                       std::string& problem)
 {
@@ -69,11 +89,16 @@ std::optional<std::vector<HistoryRecord>> readHistory(const std::string& path, c
     std::vector<HistoryRecord> records;
     if (*version == 0)
         return records;
+    if (*version < StationDb::kSchemaVersion) {
+        problem = path + " has schema version " + std::to_string(*version) + ": a watch brings it to version "
+                  + std::to_string(StationDb::kSchemaVersion) + " when it opens it";
+        return std::nullopt;
+    }
     Statement stations(c,
-                       "SELECT first_seen, last_seen, mac, address, interface, vendor FROM stations"
+                       "SELECT first_seen, last_seen, mac, address, interface, vendor, name, randomized FROM stations"
                        " WHERE mac=?1 OR address=?1 ORDER BY first_seen, mac, address, interface");
     Statement events(c,
-                     "SELECT time, event, mac, address, interface, old_mac FROM events"
+                     "SELECT time, event, mac, address, interface, old_mac, vendor, name, randomized FROM events"
                      " WHERE mac=?1 OR address=?1 OR old_mac=?1 ORDER BY id");
     if (!stations.valid() || !events.valid()) {
         problem = path + ": " + sqlite3_errmsg(c);
@@ -90,6 +115,9 @@ std::optional<std::vector<HistoryRecord>> readHistory(const std::string& path, c
         record.interface = stations.text(4);
         if (!stations.isNull(5))
             record.vendor = stations.text(5);
+        if (!stations.isNull(6))
+            record.name = stations.text(6);
+        record.randomized = stations.integer(7) != 0;
     }
     if (step == SQLITE_DONE) {
         events.bind(1, key);
@@ -103,6 +131,11 @@ std::optional<std::vector<HistoryRecord>> readHistory(const std::string& path, c
             record.interface = events.text(4);
             if (!events.isNull(5))
                 record.oldMac = events.text(5);
+            if (!events.isNull(6))
+                record.vendor = events.text(6);
+            if (!events.isNull(7))
+                record.name = events.text(7);
+            record.randomized = events.integer(8) != 0;
         }
     }
     if (step != SQLITE_DONE) {
@@ -112,9 +145,10 @@ std::optional<std::vector<HistoryRecord>> readHistory(const std::string& path, c
     return records;
 }
 
-std::optional<std::string> StationDb::failure(const char* what) const
+void StationDb::fail(const char* what)
 {
-    return std::string(what) + ": " + sqlite3_errmsg(connection_.get());
+    if (!problem_)
+        problem_ = std::string(what) + ": " + sqlite3_errmsg(connection_.get());
 }
 
 std::unique_ptr<StationDb> StationDb::open(const std::string& path, std::string& problem)
@@ -165,18 +199,19 @@ std::unique_ptr<StationDb> StationDb::open(const std::string& path, std::string&
         problem = path + ": " + *error;
         return nullptr;
     }
-    db->lastAt_ = Statement(c, "SELECT mac FROM stations WHERE address=?1 AND interface=?2 ORDER BY last_seen DESC LIMIT 1");
+    db->holders_ = Statement(c, "SELECT mac, last_seen FROM stations WHERE address=?1 AND interface=?2"
+                                " ORDER BY last_seen DESC LIMIT 2");
     db->hasMac_ = Statement(c, "SELECT 1 FROM stations WHERE mac=?1 LIMIT 1");
-    db->hasStation_ = Statement(c, "SELECT 1 FROM stations WHERE mac=?1 AND address=?2 AND interface=?3");
+    db->lastSeen_ = Statement(c, "SELECT last_seen FROM stations WHERE mac=?1 AND address=?2 AND interface=?3");
     db->upsert_ = Statement(c,
-                            "INSERT INTO stations(mac, address, interface, first_seen, last_seen, name, vendor)"
-                            " VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6) ON CONFLICT(mac, address, interface) DO UPDATE SET"
-                            " last_seen=excluded.last_seen, name=coalesce(excluded.name, name),"
+                            "INSERT INTO stations(mac, address, interface, first_seen, last_seen, name, vendor, randomized)"
+                            " VALUES(?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7) ON CONFLICT(mac, address, interface) DO UPDATE SET"
+                            " last_seen=max(last_seen, excluded.last_seen), name=coalesce(excluded.name, name),"
                             " vendor=coalesce(excluded.vendor, vendor)");
     db->addEvent_ = Statement(c,
-                              "INSERT INTO events(time, event, mac, address, interface, old_mac)"
-                              " VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
-    for (const Statement* statement : {&db->lastAt_, &db->hasMac_, &db->hasStation_, &db->upsert_, &db->addEvent_}) {
+                              "INSERT INTO events(time, event, mac, address, interface, old_mac, name, vendor,"
+                              " randomized, source, last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+    for (const Statement* statement : {&db->holders_, &db->hasMac_, &db->lastSeen_, &db->upsert_, &db->addEvent_}) {
         if (!statement->valid()) {
             problem = path + ": " + sqlite3_errmsg(c);
             return nullptr;
@@ -191,71 +226,116 @@ StationDb::~StationDb()
     (void)commitDue(true);
 }
 
-Judgement StationDb::judge(const Sighting& sighting)
+std::vector<Holder> StationDb::holders(const std::string& address, const std::string& interface)
 {
-    Judgement judgement;
-    lastAt_.bind(1, sighting.address);
-    lastAt_.bind(2, sighting.interface);
-    if (lastAt_.step() == SQLITE_ROW && lastAt_.text(0) != sighting.mac) {
-        judgement = {Verdict::Changed, lastAt_.text(0)};
+    std::vector<Holder> found;
+    if (problem_)
+        return found;
+    holders_.bind(1, address);
+    holders_.bind(2, interface);
+    int step = SQLITE_ROW;
+    while ((step = holders_.step()) == SQLITE_ROW) {
+        if (const std::optional<Time> time = parseTime(holders_.text(1)))
+            found.push_back({holders_.text(0), *time});
     }
-    lastAt_.reset();
-    if (judgement.verdict == Verdict::Changed)
-        return judgement;
-    hasMac_.bind(1, sighting.mac);
-    const bool macKnown = hasMac_.step() == SQLITE_ROW;
-    hasMac_.reset();
-    if (!macKnown)
-        return {Verdict::New, {}};
-    hasStation_.bind(1, sighting.mac);
-    hasStation_.bind(2, sighting.address);
-    hasStation_.bind(3, sighting.interface);
-    const bool stationKnown = hasStation_.step() == SQLITE_ROW;
-    hasStation_.reset();
-    return {stationKnown ? Verdict::Known : Verdict::NewAddress, {}};
+    if (step != SQLITE_DONE)
+        fail("cannot read the stations");
+    holders_.reset();
+    return found;
 }
 
-std::optional<std::string> StationDb::record(const Sighting& sighting, std::string_view event,
-                                             const std::optional<std::string>& oldMac)
+bool StationDb::knowsMac(const std::string& mac)
 {
-    if (!inTransaction_) {
-        if (std::optional<std::string> error = execute(connection_.get(), "BEGIN IMMEDIATE"))
-            return error;
-        inTransaction_ = true;
-        began_ = std::chrono::steady_clock::now();
+    if (problem_)
+        return false;
+    hasMac_.bind(1, mac);
+    const int step = hasMac_.step();
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        fail("cannot read the stations");
+    hasMac_.reset();
+    return step == SQLITE_ROW;
+}
+
+std::optional<Time> StationDb::lastSeen(const std::string& mac, const std::string& address, const std::string& interface)
+{
+    if (problem_)
+        return std::nullopt;
+    lastSeen_.bind(1, mac);
+    lastSeen_.bind(2, address);
+    lastSeen_.bind(3, interface);
+    std::optional<Time> seen;
+    const int step = lastSeen_.step();
+    if (step == SQLITE_ROW)
+        seen = parseTime(lastSeen_.text(0));
+    else if (step != SQLITE_DONE)
+        fail("cannot read the stations");
+    lastSeen_.reset();
+    return seen;
+}
+
+bool StationDb::begin()
+{
+    if (problem_)
+        return false;
+    if (inTransaction_)
+        return true;
+    if (std::optional<std::string> error = execute(connection_.get(), "BEGIN IMMEDIATE")) {
+        problem_ = *error;
+        return false;
     }
+    inTransaction_ = true;
+    began_ = std::chrono::steady_clock::now();
+    return true;
+}
+
+void StationDb::keep(const Sighting& sighting)
+{
+    if (!begin())
+        return;
     upsert_.bind(1, sighting.mac);
     upsert_.bind(2, sighting.address);
     upsert_.bind(3, sighting.interface);
-    upsert_.bind(4, sighting.time);
+    upsert_.bind(4, formatTime(sighting.time));
     upsert_.bindOptional(5, sighting.name);
     upsert_.bindOptional(6, sighting.vendor);
+    upsert_.bind(7, std::int64_t{sighting.randomized});
     const int kept = upsert_.step();
     upsert_.reset();
     if (kept != SQLITE_DONE)
-        return failure("cannot keep a station");
-    if (event.empty())
-        return std::nullopt;
-    addEvent_.bind(1, sighting.time);
-    addEvent_.bind(2, event);
-    addEvent_.bind(3, sighting.mac);
-    addEvent_.bind(4, sighting.address);
-    addEvent_.bind(5, sighting.interface);
-    addEvent_.bindOptional(6, oldMac);
+        fail("cannot keep a station");
+}
+
+void StationDb::record(const StationEvent& event)
+{
+    if (event.kind == EventKind::Resync || !begin())
+        return;
+    addEvent_.bind(1, formatTime(event.time));
+    addEvent_.bind(2, std::string_view(eventName(event.kind)));
+    addEvent_.bind(3, event.mac.colonText());
+    addEvent_.bind(4, event.address.text());
+    addEvent_.bind(5, event.interface);
+    addEvent_.bindOptional(6, event.oldMac ? std::optional<std::string>(event.oldMac->colonText()) : std::nullopt);
+    addEvent_.bindOptional(7, event.name);
+    addEvent_.bindOptional(8, event.vendor);
+    addEvent_.bind(9, std::int64_t{event.randomized});
+    addEvent_.bind(10, std::string_view(sourceName(event.source)));
+    addEvent_.bindOptional(11, event.lastSeen ? std::optional<std::string>(formatTime(*event.lastSeen)) : std::nullopt);
     const int added = addEvent_.step();
     addEvent_.reset();
     if (added != SQLITE_DONE)
-        return failure("cannot keep an event");
-    return std::nullopt;
+        fail("cannot keep an event");
 }
 
 std::optional<std::string> StationDb::commitDue(bool now)
 {
+    if (problem_)
+        return problem_;
     if (!inTransaction_ || (!now && std::chrono::steady_clock::now() - began_ < kCommitEvery))
         return std::nullopt;
     inTransaction_ = false;
     if (std::optional<std::string> error = execute(connection_.get(), "COMMIT")) {
         (void)execute(connection_.get(), "ROLLBACK");
+        problem_ = error;
         return error;
     }
     return std::nullopt;

@@ -112,7 +112,9 @@ def drain(watcher, quiet=0.3):
 
 
 def test_events(ns, binary, unprivileged, data):
-    w = Watcher(ns, binary, unprivileged, "-j", "--vendor-data", data)
+    # gone is off by default; --gone-after 0 tells it when the kernel removes a host's entry, as
+    # these removals assert.
+    w = Watcher(ns, binary, unprivileged, "-j", "--vendor-data", data, "--gone-after", "0")
     try:
         ready(ns, w)
         # (change, expected event members) in order; a state change with the same MAC makes none,
@@ -211,11 +213,13 @@ def test_text(ns, binary, unprivileged, data):
         ns.ip("neigh replace 10.55.0.30 lladdr 00:1a:2b:00:00:30 dev wa0 nud permanent")
         line = w.next()
         fields = line.split()
-        check_equal(fields[1:6], ["new", "10.55.0.30", "00:1a:2b:00:00:30", "PERMANENT", "wa0"], f"text line {line!r}")
+        # The reverse name comes before the address ("-": the namespace resolves none).
+        check_equal(fields[1:7], ["new", "-", "10.55.0.30", "00:1a:2b:00:00:30", "PERMANENT", "wa0"],
+                    f"text line {line!r}")
         check(line.rstrip("\n").endswith("Quote Co"), f"vendor ends the text line: {line!r}")
         ns.ip("neigh replace 10.55.0.30 lladdr 00:1a:2b:00:00:31 dev wa0 nud permanent")
         line = w.next()
-        check(line.split()[1:4] == ["changed", "10.55.0.30", "00:1a:2b:00:00:31"] and "was 00:1a:2b:00:00:30" in line
+        check(line.split()[1:5] == ["changed", "-", "10.55.0.30", "00:1a:2b:00:00:31"] and "was 00:1a:2b:00:00:30" in line
               and "ARP spoofing" in line, f"text line of a changed MAC: {line!r}")
     finally:
         status = w.stop()
@@ -342,7 +346,7 @@ def test_memory(stack, ns, binary, unprivileged):
     ns.ip("neigh del 10.55.4.2 dev wa0")
     ns.ip("neigh del 10.55.4.3 dev wa0")
 
-    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", db=path)
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--gone-after", "0", db=path)
     try:
         # The table's hosts at start (10.55.4.1 and the first run's markers) are known: the first
         # line is this run's marker.
@@ -371,7 +375,7 @@ def test_memory(stack, ns, binary, unprivileged):
     ns.ip("neigh flush dev wa0 nud all")
 
     with sqlite3.connect(path) as db:
-        check_equal(db.execute("PRAGMA user_version").fetchone()[0], 1, "schema version")
+        check_equal(db.execute("PRAGMA user_version").fetchone()[0], 2, "schema version")
         check_equal(db.execute("PRAGMA journal_mode").fetchone()[0], "wal", "journal mode")
         stations = db.execute("SELECT mac, address, interface, first_seen <= last_seen FROM stations"
                               " WHERE address LIKE '10.55.4.%' ORDER BY address, mac").fetchall()
@@ -453,7 +457,7 @@ def test_default_and_refusals(stack, ns, binary, unprivileged):
     holder = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", db=held)
     try:
         ready(ns, holder, block=8)
-        for db, said in ((newer, "has schema version 99, which this program (version 1) does not know"),
+        for db, said in ((newer, "has schema version 99, which this program (version 2) does not know"),
                          (os.path.join(open_to_all, "stations.db"), "can be written by others"),
                          (held, "is in use by another watch")):
             # Without its database the watch knows only the table: each marker is new.
@@ -624,7 +628,9 @@ def test_hook_limits(stack, ns, binary, unprivileged):
 def body(stack, args):
     ns = Namespace(stack, "w")
     ns.ip("link add wa0 type veth peer name wb0")
-    ns.ip("addr add 10.55.0.1/24 dev wa0")
+    # The addresses the tests use lie in the interface's subnets, so that none is a bogon.
+    ns.ip("addr add 10.55.0.1/16 dev wa0")
+    ns.ip("addr add 10.96.0.1/11 dev wa0")
     ns.ip("-6 addr add fd55::1/64 dev wa0 nodad")
     ns.ip("link set wa0 up")
     ns.ip("link set wb0 up")
