@@ -155,7 +155,8 @@ int run(int argc, char** argv)
     if (!options.scan.empty()) {
         status = quistral::runScanMode(
             socket,
-            {options.scan, options.family, options.force, options.names, options.format, options.timeout,
+            {options.scan, options.family, options.force, options.names, options.format,
+             options.timeoutGiven ? std::optional(options.timeout) : std::nullopt,
              options.stream || isatty(STDOUT_FILENO) == 1},
             vendors.get(), out);
     } else if (options.hosts.empty()) {

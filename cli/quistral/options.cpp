@@ -77,7 +77,8 @@ constexpr cli::Option<Options> kOptions[] = {
          return taken();
      }},
     {{"timeout", 't', "SECONDS",
-      "how long --probe waits (default 3); with --router, when every agent's walks end (default 10)"},
+      "the overall deadline: how long --probe waits (default 3), when --scan ends at the latest (default: once every "
+      "address has answered or failed), with --router when every agent's walks end (default 10)"},
      [](Options& o, std::string_view value) {
          if (!parseSeconds(std::string(value), o.timeout))
              return refused("invalid timeout '" + std::string(value) + "': give seconds above 0, at most 3600");
@@ -107,8 +108,7 @@ constexpr cli::Option<Options> kOptions[] = {
      }},
     {{"scan", 's', "CIDR|IFACE",
       "find the hosts on a directly connected IPv4 range, or on an interface's own subnets (and its IPv6 "
-      "neighbours): one UDP datagram to each address's discard port, paced; -t is how long each address is "
-      "waited for",
+      "neighbours): one UDP datagram to each address's discard port, paced; -t ends it at the latest",
       cli::Completion::ScanTarget},
      [](Options& o, std::string_view value) {
          if (value.empty())

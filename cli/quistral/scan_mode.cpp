@@ -52,7 +52,7 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
             written = written && stream->write(host);
         };
     }
-    if (std::optional<platform::rtnl::NetlinkError> failed = runScan(socket, plan, settings.timeout, toStream, result)) {
+    if (std::optional<platform::rtnl::NetlinkError> failed = runScan(socket, plan, settings.deadline, toStream, result)) {
         cli::writeMessage("quistral-cli", platform::rtnl::describe(*failed));
         return 2;
     }

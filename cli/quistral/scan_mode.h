@@ -7,6 +7,7 @@
 #include "platform/rtnl/route_socket.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 namespace quistral {
@@ -17,7 +18,7 @@ struct ScanSettings {
     bool force = false;
     bool names = true;
     cli::Format format = cli::Format::Text;
-    std::chrono::milliseconds timeout{3000};
+    std::optional<std::chrono::milliseconds> deadline;  // -t: when the scan ends at the latest
     bool stream = false;  // each host as it answers, rather than all in address order at the end
 };
 

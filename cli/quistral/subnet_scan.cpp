@@ -306,14 +306,16 @@ private:
 }  // namespace
 
 std::optional<NetlinkError> runScan(platform::rtnl::RouteSocket& socket, const ScanPlan& plan,
-                                    std::chrono::milliseconds timeout, const HostStream& stream,
+                                    std::optional<std::chrono::milliseconds> deadline, const HostStream& stream,
                                     ScanResult& result)
 {
     SubnetTargets targets(socket, plan, stream);
     SweepPace pace;
     pace.interval = kScanInterval;
     pace.window = kScanWindow;
-    pace.wait = timeout;
+    pace.wait = kAnswerWait;
+    if (deadline)
+        pace.end = SweepClock::now() + *deadline;
     if (std::optional<NetlinkError> error = targets.open(result, pace.end))
         return error;
     TargetSweep sweep(targets, pace);

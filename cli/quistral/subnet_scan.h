@@ -23,8 +23,12 @@ inline constexpr std::size_t kScanWindow = 256;
 // failed entries a sweep leaves go only at its periodic collection. The room is read this often.
 inline constexpr std::uint32_t kTableMargin = 64;
 inline constexpr std::chrono::milliseconds kRoomCheck{100};
-// How long the replies to the all-nodes echo are taken (at most the timeout).
+// How long the replies to the all-nodes echo are taken (at most until the deadline).
 inline constexpr std::chrono::milliseconds kEchoWindow{1000};
+// How long an address is waited for after its datagram: the kernel gives up after three
+// solicitations a second apart (mcast_solicit, retrans_time) and says so; this bounds the wait for
+// its word.
+inline constexpr std::chrono::milliseconds kAnswerWait{4000};
 
 struct ScanResult {
     std::vector<HostAnswer> hosts;    // every host that holds an address, IPv4 then IPv6, ascending
@@ -36,11 +40,11 @@ struct ScanResult {
 // Called with each host as soon as it is settled; hosts then stays empty.
 using HostStream = std::function<void(HostAnswer&&)>;
 
-// timeout: how long each address is waited for after its datagram. The scan ends early, with the
-// hosts found so far, when a stop signal comes (catchStopSignals).
+// The scan ends when every address has answered or failed, or at deadline (from its start) when
+// given; early, with the hosts found so far, when a stop signal comes (catchStopSignals).
 [[nodiscard]] std::optional<platform::rtnl::NetlinkError> runScan(platform::rtnl::RouteSocket& socket,
                                                                   const ScanPlan& plan,
-                                                                  std::chrono::milliseconds timeout,
+                                                                  std::optional<std::chrono::milliseconds> deadline,
                                                                   const HostStream& stream, ScanResult& result);
 
 }  // namespace quistral

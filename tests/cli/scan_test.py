@@ -123,6 +123,29 @@ def test_range(ours, peers, binary, unprivileged):
                  for a, m in sorted(expected, key=lambda e: tuple(map(int, e[0].split("."))))], "text lines")
 
 
+def test_deadline(ours, peers, binary, unprivileged):
+    """-t is the scan's deadline: it ends there with what it found, before the last addresses are
+    even asked for; without it the scan waits until the kernel has given up on each silent one."""
+    expected = expected_v4(peers)
+    ours.ip("neigh flush dev sa0")
+    # One address a millisecond: 10.70.0.200 and up would be asked for after 0.2 s.
+    p, elapsed = scan(ours, binary, unprivileged, "-j", "-n", "-s", "10.70.0.0/24", "-t", "0.15")
+    check_equal(p.returncode, 0, f"exit status of a scan cut at -t 0.15 ({p.stderr.strip()})")
+    found = sorted((h["dst"], h["lladdr"]) for h in json.loads(p.stdout))
+    check(("10.70.0.2", link_mac(peers[0], "eth0")) in found and set(found) <= set(expected),
+          f"hosts of a scan cut at -t 0.15: {found}")
+    asked = {n["dst"] for n in ours.ip_json("neigh show nud all dev sa0")}
+    check(not asked & {f"10.70.0.{n}" for n in range(200, 255)}, f"asked for after the deadline: {sorted(asked)}")
+    check(elapsed < 1.5, f"a scan with -t 0.15 took {elapsed:.2f} s")
+    ours.ip("neigh flush dev sa0")
+    hosts, _, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "10.70.0.0/28")
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts),
+                [e for e in expected if e[0] in ("10.70.0.2", "10.70.0.3", "10.70.0.9")], "hosts of a /28 without -t")
+    failed = {n["dst"] for n in ours.ip_json("neigh show nud failed dev sa0")}
+    silent = {f"10.70.0.{n}" for n in range(4, 15)} - {"10.70.0.9"}
+    check(silent <= failed, f"silent addresses the kernel had not given up on when the scan ended: {sorted(silent - failed)}")
+
+
 def test_interface(ours, peers, binary, unprivileged):
     expected = expected_v4(peers)
     six = sorted((a["local"], link_mac(p, "eth0")) for p in peers for link in p.ip_json("-6 addr show dev eth0")
@@ -353,6 +376,7 @@ def body(stack, args):
     ours, peers = setup(stack)
     for unprivileged in (False, True):
         test_range(ours, peers, args.quistral, unprivileged)
+        test_deadline(ours, peers, args.quistral, unprivileged)
         test_interface(ours, peers, args.quistral, unprivileged)
         test_refusals(ours, args.quistral, unprivileged)
         test_overflow(ours, peers, args.quistral, unprivileged)
