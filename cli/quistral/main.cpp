@@ -158,7 +158,7 @@ int run(int argc, char** argv)
             {options.scan, options.family, options.force, options.names, options.format,
              options.timeoutGiven ? std::optional(options.timeout) : std::nullopt,
              options.stream || isatty(STDOUT_FILENO) == 1},
-            vendors.get(), out);
+            raw, vendors.get(), out);
     } else if (options.hosts.empty()) {
         if (std::optional<platform::rtnl::NetlinkError> error =
                 quistral::writeNeighbourTable(socket, options.family, options.table, options.format,

@@ -25,8 +25,8 @@ void describeHost(HostAnswer& host, bool names, cli::VendorRegistry* vendors)
 
 }  // namespace
 
-int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings, cli::VendorRegistry* vendors,
-                cli::OutputBuffer& out)
+int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings, platform::packet::RawSockets& raw,
+                cli::VendorRegistry* vendors, cli::OutputBuffer& out)
 {
     ScanPlan plan;
     std::optional<platform::rtnl::NetlinkError> error;
@@ -52,7 +52,8 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
             written = written && stream->write(host);
         };
     }
-    if (std::optional<platform::rtnl::NetlinkError> failed = runScan(socket, plan, settings.deadline, toStream, result)) {
+    if (std::optional<platform::rtnl::NetlinkError> failed =
+            runScan(socket, plan, settings.deadline, raw, toStream, result)) {
         cli::writeMessage("quistral-cli", platform::rtnl::describe(*failed));
         return 2;
     }
@@ -77,6 +78,10 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
     // shell reports a command killed by it).
     if (result.stoppedBy != 0)
         return 128 + result.stoppedBy;
+    // A part left out (IPv6 not allowed) is a failure, whatever the other part found: "no host"
+    // would be untrue of the part not asked, and "a host" would hide that it was not.
+    if (result.incomplete)
+        return 2;
     return result.answered == 0 ? 1 : 0;
 }
 

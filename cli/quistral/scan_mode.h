@@ -4,6 +4,7 @@
 #include "cli/common/output_buffer.h"
 #include "cli/common/renderer.h"
 #include "cli/common/vendor_registry.h"
+#include "platform/packet/raw_sockets.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <chrono>
@@ -23,9 +24,12 @@ struct ScanSettings {
 };
 
 // Returns the exit status: 0 when a host answered, 1 when none did or the interface named does not
-// exist, 2 for another refused target or a failure (reported on standard error), 128 + the signal
-// when SIGINT or SIGTERM ended it (after the hosts found so far). vendors may be null.
+// exist, 2 for another refused target, a failure, or a part of the scan that could not be done
+// (each reported on standard error; the hosts found are printed all the same), 128 + the signal
+// when SIGINT or SIGTERM ended it (after the hosts found so far). raw: the sockets opened while
+// CAP_NET_RAW was held, which the scan takes. vendors may be null.
 [[nodiscard]] int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings,
-                              cli::VendorRegistry* vendors, cli::OutputBuffer& out);
+                              platform::packet::RawSockets& raw, cli::VendorRegistry* vendors,
+                              cli::OutputBuffer& out);
 
 }  // namespace quistral

@@ -1,13 +1,13 @@
 // The sweep's side of the target loop: a cursor over the plan's spans, one UDP datagram to each
-// address, the entries that hold a MAC, and the IPv6 sources of the echo to all nodes. An entry
+// address, the entries that hold a MAC, and the IPv6 neighbours that answer the echo to all nodes
+// or a solicitation (NeighbourDiscovery). An entry
 // counts as answered once the kernel confirms it (REACHABLE, or a static entry) and as failed when
 // its resolution fails; an entry that holds an unconfirmed MAC when its time is up is listed with
 // the state it is in.
 #include "cli/quistral/subnet_scan.h"
 
-#include "cli/quistral/discard_probe.h"
-#include "cli/quistral/echo_socket.h"
 #include "cli/quistral/host_lookup.h"
+#include "cli/quistral/neighbour_discovery.h"
 #include "cli/quistral/target_sweep.h"
 #include "platform/fd/unique_fd.h"
 
@@ -31,10 +31,12 @@ using platform::rtnl::NetlinkError;
 enum class Stage { Waiting, Sent, Answered, Failed, TimedOut };
 
 struct Target {
-    std::uint32_t scope = 0;  // IPv6 link-local sources: their link
     Stage stage = Stage::Waiting;
     std::optional<Neighbour> entry;  // the last entry seen holding a MAC
     bool streamed = false;
+    // IPv6: the address answered the echo, so any MAC settles it; one solicited only because the
+    // table knew it must answer itself, or it is no host of the scan.
+    bool echoed = false;
 };
 
 // A host (Neighbour::isHost, the rule of every mode) that the kernel has confirmed.
@@ -53,15 +55,16 @@ bool unsettled(Stage stage)
 // link), IPv6 ones on the scanned link.
 class SubnetTargets final : public SweepTargets {
 public:
-    SubnetTargets(platform::rtnl::RouteSocket& socket, const ScanPlan& plan, const HostStream& stream)
-        : socket_(socket), plan_(plan), stream_(stream)
+    SubnetTargets(platform::rtnl::RouteSocket& socket, const ScanPlan& plan, platform::packet::RawSockets& raw,
+                  const HostStream& stream)
+        : socket_(socket), plan_(plan), raw_(raw), stream_(stream)
     {
         if (!plan.v4.empty())
             next_ = plan.v4.front().first;
     }
 
     // Opens the sockets; a failure is the scan's.
-    std::optional<NetlinkError> open(ScanResult& result, SweepClock::time_point end)
+    std::optional<NetlinkError> open(SweepClock::time_point end, std::chrono::milliseconds wait)
     {
         udp_.reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP));
         if (udp_.get() < 0 && !plan_.v4.empty())
@@ -69,12 +72,8 @@ public:
         // Only to hosts on a link of ours: never through a gateway, whatever the routes say.
         int on = 1;
         setsockopt(udp_.get(), SOL_SOCKET, SO_DONTROUTE, &on, sizeof on);
-        if (plan_.v6Ifindex != 0) {
-            if (std::optional<std::string> problem = echo_.echoAllNodes(plan_.v6Ifindex))
-                result.notes.push_back("IPv6 neighbours of " + plan_.v6Dev + " not scanned: " + *problem);
-            else
-                echoEnd_ = std::min(end, SweepClock::now() + kEchoWindow);
-        }
+        end_ = end;
+        wait_ = wait;
         return std::nullopt;
     }
 
@@ -119,13 +118,16 @@ public:
         if (at == targets_.end() || !unsettled(at->second.stage))
             return;
         Target& target = at->second;
+        // An IPv6 address asked for only because the table knew it counts when it answers, and
+        // what the table says of it meanwhile is no answer.
+        if (n.address.family == AF_INET6 && !target.echoed && !confirmed(n))
+            return;
         if (n.isHost())
             target.entry = n;
         else if (n.state & NUD_FAILED)
             target.entry.reset();
-        // An IPv6 neighbour has answered the echo already; its MAC is all that is missing.
-        const bool v6 = n.address.family == AF_INET6;
-        if (confirmed(n) || (v6 && n.isHost())) {
+        // An IPv6 neighbour that has answered the echo already lacks only its MAC.
+        if (confirmed(n) || (target.echoed && n.isHost())) {
             settle(sweep, *at, Stage::Answered);
         } else if ((n.state & NUD_FAILED) && target.stage == Stage::Sent) {
             settle(sweep, *at, Stage::Failed);
@@ -134,6 +136,7 @@ public:
     }
 
     // What the table confirms already needs no datagram; lost notifications may have held answers.
+    // The first read also starts the IPv6 part, which solicits the addresses the table knows.
     std::optional<NetlinkError> resync(TargetSweep& sweep) override
     {
         std::vector<Neighbour> table;
@@ -141,6 +144,8 @@ public:
             return error;
         for (const Neighbour& n : table)
             take(n, sweep);
+        if (plan_.v6Ifindex != 0 && !v6Started_)
+            startV6(table, sweep);
         return std::nullopt;
     }
 
@@ -150,6 +155,8 @@ public:
         const auto at = targets_.find(key);
         if (at == targets_.end())
             return;
+        if (key.address.family == AF_INET6)
+            --v6Waiting_;
         at->second.stage = Stage::TimedOut;
         emit(*at);
         if (!at->second.entry)
@@ -165,28 +172,56 @@ public:
         return roomRead_ + kRoomCheck;
     }
 
-    int listenFd() const override { return echo_.fd(); }
-    SweepClock::time_point listenEnd() const override { return echoEnd_; }
+    int listenFd() const override { return discovery_.fd(); }
+    // Advertisements come for as long as an IPv6 target is waited for.
+    SweepClock::time_point listenEnd() const override
+    {
+        return discovery_.raw() && v6Waiting_ > 0 ? std::max(echoEnd_, v6Until_) : echoEnd_;
+    }
 
     void heard(TargetSweep& sweep) override
     {
-        sources_.clear();
-        echo_.takeReplies(sources_);
-        for (const cli::HostAddress& source : sources_) {
-            const TargetKey key{source.address, plan_.v6Ifindex};
-            if (plan_.isOwn(source.address) || targets_.contains(key))
+        replies_.clear();
+        discovery_.take(replies_);
+        const bool echoing = SweepClock::now() < echoEnd_;
+        for (const NeighbourReply& reply : replies_) {
+            const TargetKey key{reply.address, plan_.v6Ifindex};
+            if (plan_.isOwn(reply.address))
                 continue;
-            const auto at = targets_.emplace(key, Target{source.scope, Stage::Sent, {}, false}).first;
-            sweep.waitFor(key);
+            const auto at = targets_.find(key);
+            if (reply.advertisement) {
+                if (at == targets_.end() || !unsettled(at->second.stage))
+                    continue;
+                // What the kernel makes of an advertisement that answers its own solicitation.
+                Neighbour entry;
+                entry.address = reply.address;
+                entry.ifindex = plan_.v6Ifindex;
+                entry.hasLinkAddress = true;
+                entry.linkAddress = reply.mac;
+                entry.state = NUD_REACHABLE;
+                if (!entry.isHost())
+                    continue;
+                at->second.entry = entry;
+                settle(sweep, *at, Stage::Answered);
+                continue;
+            }
+            if (!echoing)
+                continue;
+            // One the table knew was solicited already; its advertisement or entry settles it.
+            if (at != targets_.end()) {
+                at->second.echoed = true;
+                continue;
+            }
+            const auto added = addV6(key, true, sweep);
             std::optional<Neighbour> entry;
-            if (!socket_.getNeighbour(source.address, plan_.v6Ifindex, entry) && entry && entry->isHost()) {
+            if (!socket_.getNeighbour(reply.address, plan_.v6Ifindex, entry) && entry && entry->isHost()) {
                 take(*entry, sweep);
                 continue;
             }
-            // No entry yet: a datagram makes the kernel solicit it.
-            if (sendDiscardDatagram(source)) {
-                settle(sweep, *at, Stage::Failed);
-                targets_.erase(at);
+            // No MAC yet: ask for one.
+            if (discovery_.resolve(reply.address)) {
+                settle(sweep, *added, Stage::Failed);
+                targets_.erase(added);
             }
         }
     }
@@ -195,6 +230,10 @@ public:
     // confirmed yet go out with the state they are in.
     void finish(ScanResult& result)
     {
+        if (v6Problem_) {
+            result.notes.push_back("IPv6 neighbours of " + plan_.v6Dev + " not scanned: " + *v6Problem_);
+            result.incomplete = true;
+        }
         for (auto& target : targets_) {
             if (!target.second.entry)
                 continue;
@@ -226,8 +265,31 @@ private:
         return targets_.end();
     }
 
+    void startV6(const std::vector<Neighbour>& table, TargetSweep& sweep)
+    {
+        v6Started_ = true;
+        std::vector<IpAddress> solicited;
+        v6Problem_ = discovery_.start(socket_, plan_.v6Ifindex, std::move(raw_.icmp6), raw_.capable, table,
+                                      plan_.own, solicited);
+        if (!v6Problem_)
+            echoEnd_ = std::min(end_, SweepClock::now() + kEchoWindow);
+        for (const IpAddress& address : solicited)
+            addV6({address, plan_.v6Ifindex}, false, sweep);
+    }
+
+    Targets::iterator addV6(const TargetKey& key, bool echoed, TargetSweep& sweep)
+    {
+        const auto at = targets_.emplace(key, Target{Stage::Sent, {}, false, echoed}).first;
+        sweep.waitFor(key);
+        ++v6Waiting_;
+        v6Until_ = SweepClock::now() + wait_;
+        return at;
+    }
+
     void settle(TargetSweep& sweep, Targets::value_type& target, Stage stage)
     {
+        if (target.first.address.family == AF_INET6 && unsettled(target.second.stage))
+            --v6Waiting_;
         sweep.settle(target.first);
         target.second.stage = stage;
         if (stage != Stage::Failed)
@@ -289,14 +351,21 @@ private:
 
     platform::rtnl::RouteSocket& socket_;
     const ScanPlan& plan_;
+    platform::packet::RawSockets& raw_;
     const HostStream& stream_;
     Targets targets_;
     std::size_t span_ = 0;     // the span of the next IPv4 address to send to
     std::uint64_t next_ = 0;   // that address, host order (one past the end of a span's last)
     platform::UniqueFd udp_;
-    EchoSocket echo_;
+    SweepClock::time_point end_ = SweepClock::time_point::max();
+    NeighbourDiscovery discovery_;
+    bool v6Started_ = false;
+    std::optional<std::string> v6Problem_;  // why the IPv6 part could not run
+    std::size_t v6Waiting_ = 0;             // IPv6 targets still waited for
+    SweepClock::time_point v6Until_{};      // the last one's deadline
+    std::chrono::milliseconds wait_{0};
     SweepClock::time_point echoEnd_ = SweepClock::time_point::min();
-    std::vector<cli::HostAddress> sources_;
+    std::vector<NeighbourReply> replies_;
     std::size_t answered_ = 0;
     // Entries the table takes before the kernel starts collecting real ones; unknown: the window alone.
     std::optional<std::uint32_t> room_;
@@ -306,17 +375,17 @@ private:
 }  // namespace
 
 std::optional<NetlinkError> runScan(platform::rtnl::RouteSocket& socket, const ScanPlan& plan,
-                                    std::optional<std::chrono::milliseconds> deadline, const HostStream& stream,
-                                    ScanResult& result)
+                                    std::optional<std::chrono::milliseconds> deadline,
+                                    platform::packet::RawSockets& raw, const HostStream& stream, ScanResult& result)
 {
-    SubnetTargets targets(socket, plan, stream);
+    SubnetTargets targets(socket, plan, raw, stream);
     SweepPace pace;
     pace.interval = kScanInterval;
     pace.window = kScanWindow;
     pace.wait = kAnswerWait;
     if (deadline)
         pace.end = SweepClock::now() + *deadline;
-    if (std::optional<NetlinkError> error = targets.open(result, pace.end))
+    if (std::optional<NetlinkError> error = targets.open(pace.end, pace.wait))
         return error;
     TargetSweep sweep(targets, pace);
     if (std::optional<NetlinkError> error = sweep.run())

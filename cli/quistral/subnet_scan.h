@@ -4,6 +4,7 @@
 
 #include "cli/quistral/host_answer.h"
 #include "cli/quistral/scan_plan.h"
+#include "platform/packet/raw_sockets.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <chrono>
@@ -33,6 +34,7 @@ inline constexpr std::chrono::milliseconds kAnswerWait{4000};
 struct ScanResult {
     std::vector<HostAnswer> hosts;    // every host that holds an address, IPv4 then IPv6, ascending
     std::vector<std::string> notes;   // what could not be done, for standard error (IPv6 not allowed ...)
+    bool incomplete = false;          // a part of the scan could not be done (a note says which)
     std::size_t answered = 0;         // hosts found, whether kept in hosts or streamed
     int stoppedBy = 0;                // the signal that ended the scan early (stopSignal), or 0
 };
@@ -41,10 +43,12 @@ struct ScanResult {
 using HostStream = std::function<void(HostAnswer&&)>;
 
 // The scan ends when every address has answered or failed, or at deadline (from its start) when
-// given; early, with the hosts found so far, when a stop signal comes (catchStopSignals).
+// given; early, with the hosts found so far, when a stop signal comes (catchStopSignals). raw: the
+// sockets opened while CAP_NET_RAW was held; the scan takes those it uses.
 [[nodiscard]] std::optional<platform::rtnl::NetlinkError> runScan(platform::rtnl::RouteSocket& socket,
                                                                   const ScanPlan& plan,
                                                                   std::optional<std::chrono::milliseconds> deadline,
+                                                                  platform::packet::RawSockets& raw,
                                                                   const HostStream& stream, ScanResult& result);
 
 }  // namespace quistral

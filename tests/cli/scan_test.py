@@ -1,6 +1,7 @@
 """quistral-cli --scan in namespaces of its own: a LAN namespace with a bridge, peers in namespaces
 of their own and silent addresses; a /24 against `arp-scan -l` and `ip neigh`, an interface with its
-IPv6 neighbours (and without, where the system forbids unprivileged echo), names and -n, the ranges
+IPv6 neighbours, link-local and global (by the raw socket as root, by echo sockets as nobody where
+the system allows them, and a note where it does not), names and -n, the ranges
 that are refused, the end at -t, and a host that answers while the notification socket overflows; as
 root and as an unprivileged user."""
 
@@ -15,6 +16,10 @@ import time
 from cli_harness import Failure, Namespace, Skip, check, check_equal, link_mac, main, run
 
 PEERS = [["10.70.0.2"], ["10.70.0.3", "10.70.0.40"], ["10.70.0.9"], ["10.70.0.254"]]
+# Global IPv6 addresses, in two prefixes of ours: a peer answers the echo from each of our sources
+# with its own address of that prefix; the third peer has none and answers from its link-local one.
+OURS6 = ["2001:db8:70::1", "2001:db8:71::1"]
+PEERS6 = [["2001:db8:70::2", "2001:db8:71::2"], ["2001:db8:70::3"], [], ["2001:db8:71::254"]]
 HOSTS = "10.70.0.2 two.test\n10.70.0.40 forty.test\n"
 
 
@@ -27,15 +32,19 @@ def setup(stack):
     ours = Namespace(stack, "s", HOSTS)
     ours.ip(f"link add sa0 type veth peer name port0 netns {lan.name}")
     ours.ip("addr add 10.70.0.1/24 dev sa0")
+    for address in OURS6:
+        ours.ip(f"addr add {address}/64 dev sa0 nodad")
     ours.ip("link set sa0 up")
     lan.ip("link set port0 master br0")
     lan.ip("link set port0 up")
     peers = []
-    for i, addresses in enumerate(PEERS, 1):
+    for i, (addresses, addresses6) in enumerate(zip(PEERS, PEERS6), 1):
         peer = Namespace(stack, f"p{i}")
         peer.ip(f"link add eth0 type veth peer name port{i} netns {lan.name}")
         for address in addresses:
             peer.ip(f"addr add {address}/24 dev eth0")
+        for address in addresses6:
+            peer.ip(f"addr add {address}/64 dev eth0 nodad")
         peer.ip("link set eth0 up")
         lan.ip(f"link set port{i} master br0")
         lan.ip(f"link set port{i} up")
@@ -146,29 +155,109 @@ def test_deadline(ours, peers, binary, unprivileged):
     check(silent <= failed, f"silent addresses the kernel had not given up on when the scan ended: {sorted(silent - failed)}")
 
 
+def entries6(ns):
+    """The IPv6 entries of sa0 for addresses (the kernel's entries for multicast groups left out),
+    as (address, MAC or None, states)."""
+    return sorted((n["dst"], n.get("lladdr"), tuple(n.get("state", []))) for n in ns.ip_json("-6 neigh show nud all dev sa0")
+                  if not n["dst"].startswith("ff"))
+
+
+def flush6(ns, dev):
+    ns.ip(f"-6 neigh flush dev {dev} nud all")
+
+
 def test_interface(ours, peers, binary, unprivileged):
     expected = expected_v4(peers)
-    six = sorted((a["local"], link_mac(p, "eth0")) for p in peers for link in p.ip_json("-6 addr show dev eth0")
-                 for a in link["addr_info"] if a["local"].startswith("fe80:"))
-    check_equal(len(six), len(peers), "a link-local address for each peer")
-    # Forbidden: IPv4 only, and it says why.
+    link_local = sorted((a["local"], link_mac(p, "eth0")) for p in peers for link in p.ip_json("-6 addr show dev eth0")
+                        for a in link["addr_info"] if a["local"].startswith("fe80:"))
+    check_equal(len(link_local), len(peers), "a link-local address for each peer")
+    six = sorted(link_local + [(a, link_mac(p, "eth0")) for p, addresses in zip(peers, PEERS6) for a in addresses])
+
+    def fresh():
+        """Every table of the link emptied: each peer must ask for our address before it answers."""
+        ours.ip("neigh flush dev sa0")
+        flush6(ours, "sa0")
+        for peer in peers:
+            flush6(peer, "eth0")
+
+    def scan6(*args, status=0):
+        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "1", *args, status=status)
+        return (sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet"),
+                sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet6"), p.stderr)
+
+    # The echo socket forbidden to every group: the raw socket needs no such leave; without it, IPv4
+    # alone, one line that says why and what to do, and status 2 with the IPv4 hosts printed.
     ours.sysctl("net.ipv4.ping_group_range", "1 0")
-    ours.ip("neigh flush dev sa0")
-    ours.ip("-6 neigh flush dev sa0")
-    hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "1")
-    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts), expected, "IPv4 hosts of sa0")
-    check("IPv6 neighbours of sa0 not scanned" in p.stderr and "ping_group_range" in p.stderr,
-          f"the message without ICMPv6 echo: {p.stderr!r}")
-    # Allowed: the IPv6 neighbours too, as ip neigh has them.
-    ours.sysctl("net.ipv4.ping_group_range", "0 2147483647")
-    ours.ip("neigh flush dev sa0")
-    ours.ip("-6 neigh flush dev sa0")
-    hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "1")
-    check_equal(p.stderr, "", "no message with ICMPv6 echo allowed")
-    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet"), expected, "IPv4 of sa0")
-    found6 = sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet6")
-    check_equal(found6, six, "IPv6 neighbours of sa0")
-    check_equal([x for x in reachable(ours, "-6") if x[0].startswith("fe80:")], six, "ip -6 neigh after the scan")
+    fresh()
+    found4, found6, stderr = scan6(status=2 if unprivileged else 0)
+    check_equal(found4, expected, "IPv4 hosts of sa0")
+    if unprivileged:
+        check_equal(found6, [], "no IPv6 hosts without an ICMPv6 socket")
+        lines = stderr.splitlines()
+        check(len(lines) == 1 and lines[0].startswith("quistral-cli: IPv6 neighbours of sa0 not scanned: ")
+              and "ping_group_range" in lines[0] and "CAP_NET_RAW" in lines[0] and "-4" in lines[0],
+              f"the note without an ICMPv6 socket: {stderr!r}")
+        _, p, _ = scan_json(ours, binary, unprivileged, "-n", "-6", "-s", "sa0", "-t", "1", status=2)
+        check("not scanned" in p.stderr, f"-6 without an ICMPv6 socket: {p.stderr!r}")
+        # -4 asks for no IPv6: nothing left out, nothing to say.
+        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-4", "-s", "sa0", "-t", "1")
+        check_equal((sorted((h["dst"], h["lladdr"]) for h in hosts), p.stderr), (expected, ""), "-4 as nobody")
+        ours.sysctl("net.ipv4.ping_group_range", "0 2147483647")
+        fresh()
+        found4, found6, stderr = scan6()
+    check_equal(stderr, "", "no message with an ICMPv6 socket")
+    check_equal(found4, expected, "IPv4 hosts of sa0 beside IPv6")
+    check_equal(found6, six, "IPv6 neighbours of sa0, link-local and global")
+    # The peers' solicitations made an entry for each address that answered, and the scan none for
+    # an address that did not.
+    entries = entries6(ours)
+    check(all(mac is not None for _, mac, _ in entries), f"IPv6 entries without a MAC after the scan: {entries}")
+    check_equal(sorted({(a, m) for a, m, _ in entries} - set(six)), [], "IPv6 entries of addresses that did not answer")
+
+    # The peers hold our addresses now and answer without asking for them: the raw socket's own
+    # solicitations find their MACs and leave the table as it was; the echo socket leaves the asking
+    # to the kernel, one entry for each address that answered.
+    flush6(ours, "sa0")
+    found4, found6, stderr = scan6()
+    check_equal((found6, stderr), (six, ""), "IPv6 neighbours of peers that hold our addresses")
+    entries = entries6(ours)
+    if unprivileged:
+        check_equal(sorted((a, m) for a, m, _ in entries), six, "entries the kernel made for the echo socket")
+    else:
+        check_equal(entries, [], "IPv6 entries after a raw scan of peers that did not ask")
+
+    if not unprivileged:
+        # A peer that answers no echo is found where the table knows it (with its true MAC, where
+        # the entry held another), and an address the table knows that nobody holds is no host and
+        # keeps its entry as it was.
+        silent_peer = peers[2]
+        silent_peer.sysctl("net.ipv6.icmp.echo_ignore_all", 1)
+        try:
+            flush6(ours, "sa0")
+            known = next(address for address, mac in link_local if mac == link_mac(silent_peer, "eth0"))
+            ours.ip(f"-6 neigh add {known} lladdr 02:00:00:00:00:09 dev sa0 nud stale")
+            ours.ip("-6 neigh add 2001:db8:70::99 lladdr 02:00:00:00:00:98 dev sa0 nud stale")
+            # The entry changes while the scan waits for its answer: still none.
+            scan = scan_process(ours, binary, unprivileged, "-j", "-s", "sa0", "-t", "2")
+            try:
+                time.sleep(0.5)
+                ours.ip("-6 neigh replace 2001:db8:70::99 lladdr 02:00:00:00:00:99 dev sa0 nud stale")
+                out, err = scan.communicate(timeout=10)
+            finally:
+                if scan.poll() is None:
+                    scan.kill()
+                    scan.wait()
+            check_equal((scan.returncode, err), (0, ""), "exit status of a scan with a silent address known")
+            found6 = sorted((h["dst"], h["lladdr"]) for h in json.loads(out) if h["family"] == "inet6")
+            check_equal(found6, six, "IPv6 neighbours with one that answers solicitations alone")
+            check(("2001:db8:70::99", "02:00:00:00:00:99", ("STALE",)) in entries6(ours),
+                  f"the silent address's entry after the scan: {entries6(ours)}")
+            flush6(ours, "sa0")
+            _, found6, _ = scan6()
+            check_equal(found6, [x for x in six if x[1] != link_mac(silent_peer, "eth0")],
+                        "IPv6 neighbours when the one that answers no echo is unknown")
+        finally:
+            silent_peer.sysctl("net.ipv6.icmp.echo_ignore_all", 0)
     ours.sysctl("net.ipv4.ping_group_range", "1 0")
     # -4 leaves IPv6 out.
     hosts, _, _ = scan_json(ours, binary, unprivileged, "-n", "-4", "-s", "sa0", "-t", "1")
