@@ -9,10 +9,12 @@
 #include "cli/quistral/neighbour_watch.h"
 #include "cli/quistral/stop_signals.h"
 #include "cli/stations/memory_store.h"
+#include "cli/stations/name_lookups.h"
 
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <deque>
 #include <memory>
 
 namespace quistral {
@@ -25,6 +27,58 @@ using stations::StationEvent;
 constexpr std::chrono::milliseconds kStopCheck{200};
 // The interfaces' subnets are read again for an interface they do not know at most this often.
 constexpr std::chrono::seconds kSubnetsEvery{1};
+// An event waits at most this long for its address's name, and the loop looks again this often.
+constexpr std::chrono::seconds kNameWait{1};
+constexpr std::chrono::milliseconds kNameCheck{10};
+
+// Events in the order told, each held until its address's name is known or its wait is over.
+class NamingQueue {
+public:
+    explicit NamingQueue(stations::NameLookups* lookups) : lookups_(lookups) {}
+
+    void push(std::vector<StationEvent>& events)
+    {
+        const auto until = std::chrono::steady_clock::now() + kNameWait;
+        for (StationEvent& event : events) {
+            held_.push_back({std::move(event), until});
+            ready(held_.back());  // starts the lookup
+        }
+        events.clear();
+    }
+
+    // The events at the head that are ready (all, with now), in order.
+    void release(std::vector<StationEvent>& out, bool now)
+    {
+        while (!held_.empty() && (now || ready(held_.front()))) {
+            out.push_back(std::move(held_.front().event));
+            held_.pop_front();
+        }
+    }
+    [[nodiscard]] bool waiting() const { return !held_.empty(); }
+
+private:
+    struct Held {
+        StationEvent event;
+        std::chrono::steady_clock::time_point until;
+        bool asked = false;
+    };
+    bool ready(Held& held)
+    {
+        if (!lookups_ || held.event.kind == EventKind::Resync || held.asked)
+            return true;
+        const platform::rtnl::IpAddress& address = held.event.address;
+        const cli::HostAddress host{address, address.family == AF_INET6 && address.isLinkLocal() ? held.event.ifindex : 0};
+        if (const std::optional<std::optional<std::string>> answer = lookups_->name(host)) {
+            held.event.name = *answer;
+            held.asked = true;
+            return true;
+        }
+        return std::chrono::steady_clock::now() >= held.until;
+    }
+
+    stations::NameLookups* lookups_;
+    std::deque<Held> held_;
+};
 
 // Every event, and nothing else, into the database.
 class DatabaseSink final : public stations::EventSink {
@@ -105,7 +159,12 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
         db.reset();
     };
 
+    std::optional<stations::NameLookups> lookups;
+    if (settings.names)
+        lookups.emplace();
+    NamingQueue naming(lookups ? &*lookups : nullptr);
     std::vector<StationEvent> told;
+    std::vector<StationEvent> ready;
     // The hosts the table held at start are news only where the database says so; without one,
     // they are what the run knows from the start.
     for (const platform::rtnl::Neighbour& host : watch.hosts())
@@ -116,7 +175,8 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
     for (bool first = true; stopSignal() == 0; first = false) {
         if (!first) {
             changes.clear();
-            std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::now() + kStopCheck;
+            std::chrono::steady_clock::time_point deadline =
+                std::chrono::steady_clock::now() + (naming.waiting() ? kNameCheck : kStopCheck);
             // The hooks are looked after while the watch waits, never waited for.
             if (hooks) {
                 pollfd notifications{watch.fd(), POLLIN, 0};
@@ -147,8 +207,10 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
             classifier.observe(observationOf(change), told);
         }
         classifier.expire(stations::Clock::now(), told);
+        naming.push(told);
+        naming.release(ready, stopSignal() != 0);
         bool counted = false;
-        for (const StationEvent& event : told) {
+        for (const StationEvent& event : ready) {
             for (stations::EventSink* sink : sinks)
                 sink->deliver(event);
             if (settings.count != 0 && printer.printed() >= settings.count) {
@@ -156,7 +218,7 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
                 break;
             }
         }
-        told.clear();
+        ready.clear();
         for (stations::EventSink* sink : sinks)
             sink->flush();
         // At most a second's events are lost when the watch is killed.
@@ -169,6 +231,17 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
             return 2;
         if (counted)
             break;
+    }
+    // What still waited for a name when the watch was stopped.
+    if (printer.printed() < settings.count || settings.count == 0) {
+        naming.release(ready, true);
+        for (const StationEvent& event : ready) {
+            for (stations::EventSink* sink : sinks)
+                sink->deliver(event);
+            if (settings.count != 0 && printer.printed() >= settings.count)
+                break;
+        }
+        (void)out.flush();
     }
     printer.finish();
     if (database) {

@@ -211,7 +211,9 @@ std::unique_ptr<StationDb> StationDb::open(const std::string& path, std::string&
     db->addEvent_ = Statement(c,
                               "INSERT INTO events(time, event, mac, address, interface, old_mac, name, vendor,"
                               " randomized, source, last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-    for (const Statement* statement : {&db->holders_, &db->hasMac_, &db->lastSeen_, &db->upsert_, &db->addEvent_}) {
+    db->name_ = Statement(c, "UPDATE stations SET name=?4 WHERE mac=?1 AND address=?2 AND interface=?3");
+    for (const Statement* statement :
+         {&db->holders_, &db->hasMac_, &db->lastSeen_, &db->upsert_, &db->addEvent_, &db->name_}) {
         if (!statement->valid()) {
             problem = path + ": " + sqlite3_errmsg(c);
             return nullptr;
@@ -322,8 +324,20 @@ void StationDb::record(const StationEvent& event)
     addEvent_.bindOptional(11, event.lastSeen ? std::optional<std::string>(formatTime(*event.lastSeen)) : std::nullopt);
     const int added = addEvent_.step();
     addEvent_.reset();
-    if (added != SQLITE_DONE)
+    if (added != SQLITE_DONE) {
         fail("cannot keep an event");
+        return;
+    }
+    if (!event.name || event.kind == EventKind::Gone)
+        return;
+    name_.bind(1, event.mac.colonText());
+    name_.bind(2, event.address.text());
+    name_.bind(3, event.interface);
+    name_.bind(4, std::string_view(*event.name));
+    const int named = name_.step();
+    name_.reset();
+    if (named != SQLITE_DONE)
+        fail("cannot keep a station's name");
 }
 
 std::optional<std::string> StationDb::commitDue(bool now)

@@ -61,7 +61,7 @@ public:
                                               const std::string& interface) override;
     void keep(const Sighting& sighting) override;
 
-    // Keeps an event told, in the transaction under way.
+    // Keeps an event told, in the transaction under way, and its name as the station's.
     void record(const StationEvent& event);
 
     // Why the database failed, once it has; every call after that does nothing.
@@ -82,6 +82,7 @@ private:
     Statement lastSeen_;
     Statement upsert_;
     Statement addEvent_;
+    Statement name_;
     bool inTransaction_ = false;
     std::chrono::steady_clock::time_point began_;
     std::optional<std::string> problem_;

@@ -299,6 +299,8 @@ def test_csv(ns, binary, unprivileged, data):
     rows = list(csv.reader(io.StringIO(out.decode(), newline="")))
     check_equal(len(rows), 3, f"a header and two events: {out!r}")
     header = rows[0]
+    check(all(k in header for k in ("time", "event", "dev", "dst", "lladdr", "vendor", "name", "old_lladdr",
+                                    "randomized", "source", "last_seen")), f"the CSV header: {header}")
     for row in rows[1:]:
         check_equal(len(row), len(header), f"fields of {row}")
         event = dict(zip(header, row))
@@ -624,9 +626,136 @@ def test_hook_limits(stack, ns, binary, unprivileged):
         check_equal(w.stop(), 0, "exit status with a full queue")
     ns.ip("neigh flush dev wa0 nud permanent")
 
+M1, M2, M3, M4, M5, M6, M7 = (f"00:1a:2b:00:10:0{n}" for n in range(1, 8))
+R1, R2 = "02:00:00:00:10:01", "9a:00:00:00:10:02"
+
+
+def events_until(w, wanted, what, timeout=5):
+    """The events up to and with the first for which wanted(event) holds."""
+    seen = []
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        seen.append(w.event(timeout=max(0.1, deadline - time.monotonic())))
+        if wanted(seen[-1]):
+            return seen
+    raise Failure(f"{what}: not among {seen}")
+
+
+def test_kinds(stack, ns, binary, unprivileged):
+    """The events beyond new and changed, weighed against a database: flip-flop, a bogon beside a
+    link-local address, the reverse name in each event, and returned after an absence the test
+    writes into the database; then gone after an absence."""
+    ns.ip("neigh flush dev wa0 nud all")
+    path = os.path.join(own_folder(stack, unprivileged), "stations.db")
+    w = Watcher(ns, binary, unprivileged, "-j", "--vendor-data", ns.vendors, db=path)
+    try:
+        ready(ns, w, block=10)
+        steps = [
+            (f"neigh replace 10.55.10.2 lladdr {M1} dev wa0 nud permanent",
+             {"event": "new", "dst": "10.55.10.2", "lladdr": M1, "name": "station2.test", "vendor": "Quote Co",
+              "randomized": False, "source": "kernel"}),
+            (f"neigh replace 10.55.10.2 lladdr {M2} dev wa0 nud permanent",
+             {"event": "changed", "lladdr": M2, "old_lladdr": M1, "name": "station2.test"}),
+            (f"neigh replace 10.55.10.2 lladdr {M1} dev wa0 nud permanent",
+             {"event": "flip-flop", "lladdr": M1, "old_lladdr": M2}),
+            # Outside 10.55.0.0/16 and 10.96.0.0/11: a bogon, kept as no station.
+            (f"neigh replace 10.56.0.1 lladdr {M3} dev wa0 nud permanent",
+             {"event": "bogon", "dst": "10.56.0.1", "lladdr": M3}),
+            (f"neigh replace 169.254.7.7 lladdr {M3} dev wa0 nud permanent",
+             {"event": "new", "dst": "169.254.7.7", "lladdr": M3}),
+            (f"neigh replace 10.55.10.3 lladdr {R1} dev wa0 nud permanent",
+             {"event": "new", "lladdr": R1, "randomized": True}),
+        ]
+        for change, expected in steps:
+            ns.ip(change)
+            expect(w, expected, f"event of {change!r}")
+        check("flip-flop" not in drain(w), "no other events")
+    finally:
+        check_equal(w.stop(), 0, "exit status of the watch")
+    with sqlite3.connect(path) as db:
+        check_equal(db.execute("SELECT name, randomized FROM stations WHERE mac=?", (M1,)).fetchall(),
+                    [("station2.test", 0)], "the name and mark kept with the station")
+        check_equal(db.execute("SELECT count(*) FROM stations WHERE address='10.56.0.1'").fetchone()[0], 0,
+                    "a bogon kept as no station")
+        check_equal(db.execute("SELECT randomized FROM stations WHERE mac=?", (R1,)).fetchall(), [(1,)],
+                    "a randomized MAC marked")
+        # Both MACs of 10.55.10.2 last seen long ago, M1 the later.
+        db.execute("UPDATE stations SET last_seen='2020-01-02T00:00:00.000Z' WHERE mac=?", (M1,))
+        db.execute("UPDATE stations SET last_seen='2020-01-01T00:00:00.000Z' WHERE mac=?", (M2,))
+    ns.ip("neigh flush dev wa0 nud all")
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", db=path)
+    try:
+        ready(ns, w, block=11)
+        ns.ip(f"neigh replace 10.55.10.2 lladdr {M1} dev wa0 nud permanent")
+        expect(w, {"event": "returned", "lladdr": M1, "last_seen": "2020-01-02T00:00:00.000Z"},
+               "a station back after years")
+    finally:
+        check_equal(w.stop(), 0, "exit status of the second watch")
+    ns.ip("neigh flush dev wa0 nud all")
+
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--gone-after", "1s")
+    try:
+        ready(ns, w, block=12)
+        ns.ip(f"neigh replace 10.55.10.4 lladdr {M4} dev wa0 nud permanent")
+        started = time.monotonic()
+        seen = events_until(w, lambda e: e["event"] == "gone" and e["dst"] == "10.55.10.4", "gone after 1 s")
+        check(time.monotonic() - started >= 0.9, f"gone only after the absence: {seen}")
+        check_equal([e["event"] for e in seen if e["dst"] == "10.55.10.4"], ["new", "gone"], "the station's events")
+        check(seen[-1]["last_seen"] < seen[-1]["time"], f"when it was last seen: {seen[-1]}")
+    finally:
+        check_equal(w.stop(), 0, "exit status of the watch with --gone-after")
+    ns.ip("neigh flush dev wa0 nud all")
+
+
+def test_choosing(stack, ns, binary, unprivileged):
+    """--events and watch.conf choose what is printed: muted MACs and addresses, randomized MACs
+    grouped; a bad line stops the watch with its number."""
+    folder = own_folder(stack, unprivileged)
+    config = os.path.join(folder, "watch.conf")
+    with open(config, "w") as f:
+        f.write(f"# muted\nmute-mac {M4}\nmute-address 10.55.13.9\nrandomized group\n")
+    if unprivileged:
+        os.chown(config, 65534, 65534)
+    ns.ip("neigh flush dev wa0 nud all")
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "-n", "--events", "changed,bogon",
+                "--config", config)
+    try:
+        # Only bogons and changes are printed: a bogon marker says the watch is subscribed.
+        for n in range(50):
+            ns.ip(f"neigh replace 10.58.0.{n + 1} lladdr 00:1a:2b:00:13:{n + 1:02x} dev wa0 nud permanent")
+            try:
+                check_equal(json.loads(w.next(timeout=0.2))["event"], "bogon", "the marker's event")
+                break
+            except Failure:
+                continue
+        drain(w)
+        for change in (f"10.55.13.5 lladdr {M5}",  # new: not chosen
+                       f"10.55.13.5 lladdr {M4}",  # changed to a muted MAC
+                       f"10.55.13.9 lladdr {M5}",  # new-address
+                       f"10.55.13.9 lladdr {M6}",  # changed at a muted address
+                       f"10.55.13.6 lladdr {R1}",
+                       f"10.55.13.6 lladdr {R2}",  # one randomized MAC after another: one station
+                       f"10.55.13.6 lladdr {M7}"):
+            ns.ip(f"neigh replace {change} dev wa0 nud permanent")
+        expect(w, {"event": "changed", "dst": "10.55.13.6", "lladdr": M7, "old_lladdr": R2},
+               "the first event chosen and not muted")
+        check_equal(drain(w), [], "no other events")
+    finally:
+        check_equal(w.stop(), 0, "exit status of the watch with --events and --config")
+    ns.ip("neigh flush dev wa0 nud all")
+    with open(config, "a") as f:
+        f.write("gone-after soon\n")
+    p = ns.exec([binary, "-w", "--no-db", "--config", config], unprivileged=unprivileged)
+    check_equal((p.returncode, p.stdout, p.stderr),
+                (2, "", f"quistral-cli: {config}:5: 'soon' is no duration (give 90s, 10m, 12h, 30d) or off\n"),
+                "a bad line of watch.conf")
+
 
 def body(stack, args):
-    ns = Namespace(stack, "w")
+    ns = Namespace(stack, "w", "10.55.10.2 station2.test\n")
+    # Names no file holds are asked of the namespace's own loopback, which refuses at once.
+    with open(os.path.join(ns.etc, "resolv.conf"), "w") as f:
+        f.write("nameserver 127.0.0.1\n")
     ns.ip("link add wa0 type veth peer name wb0")
     # The addresses the tests use lie in the interface's subnets, so that none is a bogon.
     ns.ip("addr add 10.55.0.1/16 dev wa0")
@@ -637,6 +766,7 @@ def body(stack, args):
     data = temp_dir(stack)
     os.chmod(data, 0o755)
     write_vendor_data(data, oui='MA-L,001A2B,Quote Co,x\nMA-L,00005E,"Google, Inc.",x\n')
+    ns.vendors = data
     for unprivileged in (False, True):
         test_events(ns, args.quistral, unprivileged, data)
         test_text(ns, args.quistral, unprivileged, data)
@@ -647,6 +777,8 @@ def body(stack, args):
         test_default_and_refusals(stack, ns, args.quistral, unprivileged)
         test_hook_fields(stack, ns, args.quistral, unprivileged)
         test_hook_limits(stack, ns, args.quistral, unprivileged)
+        test_kinds(stack, ns, args.quistral, unprivileged)
+        test_choosing(stack, ns, args.quistral, unprivileged)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 
