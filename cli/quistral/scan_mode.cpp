@@ -5,6 +5,7 @@
 #include "cli/common/standard_streams.h"
 #include "cli/quistral/answer_output.h"
 #include "cli/quistral/scan_plan.h"
+#include "cli/quistral/scan_progress.h"
 #include "cli/quistral/stop_signals.h"
 #include "cli/quistral/subnet_scan.h"
 
@@ -42,6 +43,7 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
     }
     catchStopSignals();
     ScanResult result;
+    ScanProgress progress;
     std::optional<AnswerStream> stream;
     HostStream toStream;
     bool written = true;
@@ -49,14 +51,17 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
         stream.emplace(settings.format, out);
         toStream = [&](HostAnswer&& host) {
             describeHost(host, settings.names, vendors);
+            progress.hide();
             written = written && stream->write(host);
         };
     }
     if (std::optional<platform::rtnl::NetlinkError> failed =
-            runScan(socket, plan, settings.deadline, raw, toStream, result)) {
+            runScan(socket, plan, settings.deadline, raw, toStream, &progress, result)) {
+        progress.hide();
         cli::writeMessage("quistral-cli", platform::rtnl::describe(*failed));
         return 2;
     }
+    progress.hide();
     for (const std::string& note : result.notes)
         cli::writeMessage("quistral-cli", note);
     if (stream) {

@@ -59,14 +59,6 @@ AddressSpan hostsOf(const Range& range)
     return {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
 }
 
-std::uint64_t countOf(const std::vector<AddressSpan>& spans)
-{
-    std::uint64_t count = 0;
-    for (const AddressSpan& span : spans)
-        count += std::uint64_t{span.last} - span.first + 1;
-    return count;
-}
-
 std::optional<std::string> tooLarge(std::uint64_t count, bool force)
 {
     if (force || count <= kLargestUnforcedCount)
@@ -151,6 +143,14 @@ std::optional<std::string> onOneLink(platform::rtnl::RouteSocket& socket, const 
 
 }  // namespace
 
+std::uint64_t ScanPlan::v4Count() const
+{
+    std::uint64_t count = 0;
+    for (const AddressSpan& span : v4)
+        count += std::uint64_t{span.last} - span.first + 1;
+    return count;
+}
+
 bool ScanPlan::isOwn(const IpAddress& address) const
 {
     return std::find(own.begin(), own.end(), address) != own.end();
@@ -179,13 +179,13 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
         if (family == AF_INET6)
             return plan.label + ": an IPv4 range, but -6 asks for IPv6 only";
         plan.v4.push_back(hostsOf(*range));
-        if (std::optional<std::string> refused = tooLarge(countOf(plan.v4), force))
+        if (std::optional<std::string> refused = tooLarge(plan.v4Count(), force))
             return plan.label + ": it has " + *refused;
         std::uint64_t own = 0;
         for (const IpAddress& address : plan.own)
             own += address.family == AF_INET && plan.v4.front().first <= ntohl(address.v4NetworkOrder())
                    && ntohl(address.v4NetworkOrder()) <= plan.v4.front().last;
-        if (own == countOf(plan.v4))
+        if (own == plan.v4Count())
             return plan.label + ": no address to ask for but this machine's own";
         return onOneLink(socket, plan.v4.front(), plan.label, error);
     }
@@ -216,7 +216,7 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
             merged.push_back(span);
     }
     plan.v4 = std::move(merged);
-    if (std::optional<std::string> refused = tooLarge(countOf(plan.v4), force))
+    if (std::optional<std::string> refused = tooLarge(plan.v4Count(), force))
         return plan.label + ": its subnets hold " + *refused;
     if (family != AF_INET) {
         plan.v6Ifindex = ifindex;

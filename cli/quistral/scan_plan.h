@@ -27,6 +27,8 @@ struct ScanPlan {
     std::vector<platform::rtnl::IpAddress> own;  // this machine's addresses, never asked for nor reported
     bool noSuchInterface = false;    // refused: the target names an interface this machine lacks
 
+    // How many addresses the spans hold, this machine's own among them.
+    [[nodiscard]] std::uint64_t v4Count() const;
     // Whether address (host order) is one to ask for: in a span and not ours.
     [[nodiscard]] bool asks(std::uint32_t address) const;
     [[nodiscard]] bool isOwn(const platform::rtnl::IpAddress& address) const;

@@ -8,6 +8,7 @@
 
 #include "cli/quistral/host_lookup.h"
 #include "cli/quistral/neighbour_discovery.h"
+#include "cli/quistral/scan_progress.h"
 #include "cli/quistral/target_sweep.h"
 #include "platform/fd/unique_fd.h"
 
@@ -56,8 +57,8 @@ bool unsettled(Stage stage)
 class SubnetTargets final : public SweepTargets {
 public:
     SubnetTargets(platform::rtnl::RouteSocket& socket, const ScanPlan& plan, platform::packet::RawSockets& raw,
-                  const HostStream& stream)
-        : socket_(socket), plan_(plan), raw_(raw), stream_(stream)
+                  const HostStream& stream, ScanProgress* progress)
+        : socket_(socket), plan_(plan), raw_(raw), stream_(stream), progress_(progress), total_(plan.v4Count())
     {
         if (!plan.v4.empty())
             next_ = plan.v4.front().first;
@@ -102,13 +103,13 @@ public:
             const auto at = targets_.find(key);
             if (at != targets_.end() && !at->second.entry)
                 targets_.erase(at);
-            ++next_;
+            step();
             return SendOutcome::Done;
         }
         targets_[key].stage = Stage::Sent;
         if (room_)
             --*room_;
-        ++next_;
+        step();
         return SendOutcome::Sent;
     }
 
@@ -170,6 +171,12 @@ public:
         if (!room_ || *room_ > 0)
             return std::nullopt;
         return roomRead_ + kRoomCheck;
+    }
+
+    void tick(SweepClock::time_point now, const SweepCounts& counts) override
+    {
+        if (progress_)
+            progress_->update(now, counts.sent, found_, total_ - passed_ + counts.waiting);
     }
 
     int listenFd() const override { return discovery_.fd(); }
@@ -292,6 +299,7 @@ private:
             --v6Waiting_;
         sweep.settle(target.first);
         target.second.stage = stage;
+        found_ += stage == Stage::Answered;
         if (stage != Stage::Failed)
             emit(target);
     }
@@ -330,9 +338,16 @@ private:
             const auto at = targets_.find({address, 0});
             if (!plan_.isOwn(address) && (at == targets_.end() || at->second.stage == Stage::Waiting))
                 return true;
-            ++next_;
+            step();
         }
         return false;
+    }
+
+    // The cursor passes an address: sent to, or needing no datagram.
+    void step()
+    {
+        ++next_;
+        ++passed_;
     }
 
     void readRoom(SweepClock::time_point now)
@@ -367,6 +382,10 @@ private:
     SweepClock::time_point echoEnd_ = SweepClock::time_point::min();
     std::vector<NeighbourReply> replies_;
     std::size_t answered_ = 0;
+    ScanProgress* progress_;
+    std::uint64_t total_;       // the addresses of the spans
+    std::uint64_t passed_ = 0;  // those the cursor has passed
+    std::uint64_t found_ = 0;   // hosts settled as answered
     // Entries the table takes before the kernel starts collecting real ones; unknown: the window alone.
     std::optional<std::uint32_t> room_;
     SweepClock::time_point roomRead_{};
@@ -376,9 +395,10 @@ private:
 
 std::optional<NetlinkError> runScan(platform::rtnl::RouteSocket& socket, const ScanPlan& plan,
                                     std::optional<std::chrono::milliseconds> deadline,
-                                    platform::packet::RawSockets& raw, const HostStream& stream, ScanResult& result)
+                                    platform::packet::RawSockets& raw, const HostStream& stream,
+                                    ScanProgress* progress, ScanResult& result)
 {
-    SubnetTargets targets(socket, plan, raw, stream);
+    SubnetTargets targets(socket, plan, raw, stream, progress);
     SweepPace pace;
     pace.interval = kScanInterval;
     pace.window = kScanWindow;

@@ -15,6 +15,8 @@
 
 namespace quistral {
 
+class ScanProgress;
+
 // One datagram a millisecond, at most this many addresses waited for at a time: about what
 // arp-scan sends by default, and well below the kernel's neighbour table limits.
 inline constexpr std::chrono::microseconds kScanInterval{1000};
@@ -44,11 +46,13 @@ using HostStream = std::function<void(HostAnswer&&)>;
 
 // The scan ends when every address has answered or failed, or at deadline (from its start) when
 // given; early, with the hosts found so far, when a stop signal comes (catchStopSignals). raw: the
-// sockets opened while CAP_NET_RAW was held; the scan takes those it uses.
+// sockets opened while CAP_NET_RAW was held; the scan takes those it uses. progress, when given, is
+// kept up to date.
 [[nodiscard]] std::optional<platform::rtnl::NetlinkError> runScan(platform::rtnl::RouteSocket& socket,
                                                                   const ScanPlan& plan,
                                                                   std::optional<std::chrono::milliseconds> deadline,
                                                                   platform::packet::RawSockets& raw,
-                                                                  const HostStream& stream, ScanResult& result);
+                                                                  const HostStream& stream, ScanProgress* progress,
+                                                                  ScanResult& result);
 
 }  // namespace quistral

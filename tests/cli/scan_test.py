@@ -7,7 +7,10 @@ root and as an unprivileged user."""
 
 import json
 import os
+import pty
+import re
 import resource
+import select
 import shutil
 import signal
 import subprocess
@@ -147,7 +150,9 @@ def test_deadline(ours, peers, binary, unprivileged):
     check(not asked & {f"10.70.0.{n}" for n in range(200, 255)}, f"asked for after the deadline: {sorted(asked)}")
     check(elapsed < 1.5, f"a scan with -t 0.15 took {elapsed:.2f} s")
     ours.ip("neigh flush dev sa0")
-    hosts, _, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "10.70.0.0/28")
+    hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "10.70.0.0/28")
+    # Over a second, but standard error is no terminal: no progress line.
+    check_equal(p.stderr, "", "standard error of a scan without a terminal")
     check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts),
                 [e for e in expected if e[0] in ("10.70.0.2", "10.70.0.3", "10.70.0.9")], "hosts of a /28 without -t")
     failed = {n["dst"] for n in ours.ip_json("neigh show nud failed dev sa0")}
@@ -164,6 +169,50 @@ def entries6(ns):
 
 def flush6(ns, dev):
     ns.ip(f"-6 neigh flush dev {dev} nud all")
+
+
+PROGRESS = re.compile(r"\r\x1b\[Kquistral-cli: (\d+) sent, (\d+) answered, (\d+) left \((\d+\.\d) s\)")
+
+
+def test_progress(ours, peers, binary, unprivileged):
+    """With standard error on a terminal, a scan of over a second keeps a progress line there and
+    erases it at the end."""
+    expected = expected_v4(peers)
+    ours.ip("neigh flush dev sa0")
+    master, terminal = pty.openpty()
+    try:
+        scan = scan_process(ours, binary, unprivileged, "-j", "-s", "10.70.0.0/24", stderr=terminal)
+        os.close(terminal)
+        terminal = -1
+        seen = b""
+        deadline = time.monotonic() + 15
+        while time.monotonic() < deadline:
+            if not select.select([master], [], [], 0.5)[0]:
+                continue
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the scan has closed its side
+                break
+            if not chunk:
+                break
+            seen += chunk
+        out = scan.communicate(timeout=10)[0]
+    finally:
+        if terminal >= 0:
+            os.close(terminal)
+        os.close(master)
+    check_equal(scan.returncode, 0, "exit status of a scan with standard error on a terminal")
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in json.loads(out)), expected, "hosts of that scan")
+    text = seen.decode()
+    lines = [tuple(int(n) for n in m.groups()[:3]) + (float(m.group(4)),) for m in PROGRESS.finditer(text)]
+    check(lines, f"no progress line on the terminal: {text!r}")
+    check_equal(PROGRESS.sub("", text), "\r\x1b[K", "the terminal holds only progress lines, erased at the end")
+    check(all(t >= 1.0 for *_, t in lines), f"a progress line within the first second: {lines}")
+    # Each address is sent to within the first second; the answers are in, the silent ones left.
+    sent, answered, left, _ = lines[-1]
+    check_equal((sent, answered), (253, len(expected)), f"the last progress line {lines[-1]}")
+    check(left <= 253 - len(expected) and lines[0][2] > 0, f"addresses left in {lines}")
+    check(all(a[2] >= b[2] for a, b in zip(lines, lines[1:])), f"addresses left grow: {lines}")
 
 
 def test_interface(ours, peers, binary, unprivileged):
@@ -389,14 +438,14 @@ def test_refusals(ours, binary, unprivileged):
     check_equal((p.returncode, json.loads(p.stdout)), (1, []), "a range where nobody answers")
 
 
-def scan_process(ours, binary, unprivileged, *args):
+def scan_process(ours, binary, unprivileged, *args, stderr=subprocess.PIPE):
     """A scan started from Python, with default signal handling (a shell's background job would
     ignore SIGINT)."""
     prefix = ["ip", "netns", "exec", ours.name]
     if unprivileged:
         prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
     return subprocess.Popen(prefix + [binary, "--no-vendor", "-n", *args], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True)
+                            stderr=stderr, text=True)
 
 
 def wait_for_hosts(ours, scan, expected):
@@ -466,6 +515,7 @@ def body(stack, args):
     for unprivileged in (False, True):
         test_range(ours, peers, args.quistral, unprivileged)
         test_deadline(ours, peers, args.quistral, unprivileged)
+        test_progress(ours, peers, args.quistral, unprivileged)
         test_interface(ours, peers, args.quistral, unprivileged)
         test_refusals(ours, args.quistral, unprivileged)
         test_overflow(ours, peers, args.quistral, unprivileged)
