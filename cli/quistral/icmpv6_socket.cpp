@@ -26,6 +26,19 @@ sockaddr_in6 socketAddress(const IpAddress& address, std::uint32_t ifindex)
     return result;
 }
 
+// One datagram's header over part, with room for control messages.
+msghdr messageHeader(sockaddr_in6& peer, iovec& part, std::span<unsigned char> control)
+{
+    msghdr header{};
+    header.msg_name = &peer;
+    header.msg_namelen = sizeof peer;
+    header.msg_iov = &part;
+    header.msg_iovlen = 1;
+    header.msg_control = control.data();
+    header.msg_controllen = control.size();
+    return header;
+}
+
 platform::UniqueFd openEchoSocket()
 {
     return platform::UniqueFd(socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_ICMPV6));
@@ -122,13 +135,7 @@ std::optional<std::string> Icmpv6Socket::send(std::span<const std::uint8_t> mess
     info.ipi6_ifindex = ifindex_;
     alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof info)]{};
     iovec part{const_cast<std::uint8_t*>(message.data()), message.size()};
-    msghdr header{};
-    header.msg_name = &address;
-    header.msg_namelen = sizeof address;
-    header.msg_iov = &part;
-    header.msg_iovlen = 1;
-    header.msg_control = control;
-    header.msg_controllen = sizeof control;
+    msghdr header = messageHeader(address, part, control);
     cmsghdr* cmsg = CMSG_FIRSTHDR(&header);
     cmsg->cmsg_level = IPPROTO_IPV6;
     cmsg->cmsg_type = IPV6_PKTINFO;
@@ -148,13 +155,7 @@ std::optional<Icmpv6Socket::Received> Icmpv6Socket::receive(std::span<std::uint8
         sockaddr_in6 from{};
         alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in6_pktinfo)) + CMSG_SPACE(sizeof(int))]{};
         iovec part{buffer.data(), buffer.size()};
-        msghdr header{};
-        header.msg_name = &from;
-        header.msg_namelen = sizeof from;
-        header.msg_iov = &part;
-        header.msg_iovlen = 1;
-        header.msg_control = control;
-        header.msg_controllen = sizeof control;
+        msghdr header = messageHeader(from, part, control);
         const ssize_t got = recvmsg(sockets_[next_].get(), &header, MSG_DONTWAIT);
         if (got < 0) {
             if (errno != EINTR)
