@@ -3,8 +3,8 @@
 // watch's own poll, and its end seen through a pidfd: nothing here blocks the watch.
 #include "cli/quistral/event_hook.h"
 
-#include "cli/common/printable.h"
 #include "cli/common/standard_streams.h"
+#include "cli/quistral/event_fields.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,51 +23,11 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kProgram = "quistral-cli";
-// A program's variables hold no more of a value than this; the JSON on its stdin holds all of it.
-constexpr std::size_t kValueLimit = 256;
 // What is told of one run's output; the rest is read and dropped, so that the program never waits.
 constexpr std::size_t kOutputLimit = 4096;
 constexpr std::size_t kLineLimit = 256;
 // The whole environment a program gets besides the event: nothing of the watch's own.
 constexpr const char* kSearchPath = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
-
-// The variable of a data key: QUISTRAL_ and the key in capitals, with the names people look for
-// in place of iproute2's.
-std::string variableName(std::string_view key)
-{
-    static constexpr std::pair<std::string_view, std::string_view> kRenamed[] = {
-        {"dst", "ADDRESS"}, {"lladdr", "MAC"}, {"old_lladdr", "OLD_MAC"}, {"dev", "INTERFACE"}};
-    std::string name = "QUISTRAL_";
-    for (const auto& [from, to] : kRenamed) {
-        if (key == from)
-            return name.append(to);
-    }
-    for (const char c : key)
-        name.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-    return name;
-}
-
-std::string variableValue(const cli::Value& value)
-{
-    switch (value.kind) {
-    case cli::ValueKind::Text:
-        return cli::printable(value.text, kValueLimit);
-    case cli::ValueKind::Number:
-        return std::to_string(value.number);
-    case cli::ValueKind::Flag:
-        return value.flag ? "true" : "false";
-    case cli::ValueKind::List: {
-        std::string joined;
-        for (std::string_view name : value.list)
-            joined.append(joined.empty() ? "" : ",").append(cli::printable(name, kValueLimit));
-        return joined;
-    }
-    case cli::ValueKind::Absent:
-    case cli::ValueKind::Rows:
-        break;
-    }
-    return {};
-}
 
 std::string describeStatus(const siginfo_t& info)
 {
@@ -116,12 +76,8 @@ EventHooks::~EventHooks()
 EventHooks::Job EventHooks::prepare(cli::Row row)
 {
     Job job;
+    job.environment = eventFields(schema_, row);
     job.environment.emplace_back(kSearchPath);
-    for (std::size_t n = 0; n < schema_.size() && n < row.size(); ++n) {
-        if (!cli::inData(schema_[n]) || !row[n].present() || row[n].kind == cli::ValueKind::Rows)
-            continue;
-        job.environment.push_back(variableName(schema_[n].key) + "=" + variableValue(row[n]));
-    }
     renderer_->write(row);
     job.json = std::move(json_.text());
     json_.discardPending();

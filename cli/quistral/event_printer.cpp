@@ -1,6 +1,7 @@
 #include "cli/quistral/event_printer.h"
 
 #include "cli/common/vendor_text.h"
+#include "cli/quistral/journal_sink.h"
 #include "cli/stations/event_time.h"
 
 namespace quistral {
@@ -51,8 +52,8 @@ void prototype(cli::NeighbourRow& row, bool names)
 }  // namespace
 
 EventPrinter::EventPrinter(cli::Format format, cli::OutputBuffer& out, cli::VendorRegistry* vendors,
-                           stations::EventFilter filter, bool names, EventHooks* hooks)
-    : vendors_(vendors), hooks_(hooks), filter_(std::move(filter))
+                           stations::EventFilter filter, bool names, EventHooks* hooks, bool journal)
+    : out_(out), journal_(journal), vendors_(vendors), hooks_(hooks), filter_(std::move(filter))
 {
     renderer_ = cli::makeRenderer(format == cli::Format::Json ? cli::Format::JsonLines : format, cli::neighbourSchema(),
                                   out);
@@ -74,9 +75,7 @@ void EventPrinter::deliver(const stations::StationEvent& event)
     if (event.kind == EventKind::Resync) {
         row_[Warning] = cli::Value::ofText(warning);
         row_[Note] = cli::Value::ofText(warning);
-        renderer_->write(row_.row());
-        if (hooks_)
-            hooks_->run(row_.row(), {});
+        emit(true, {});
         return;
     }
     cli::VendorRegistry::NameView vendor{cli::VendorStatus::NotApplicable, {}};
@@ -113,10 +112,17 @@ void EventPrinter::deliver(const stations::StationEvent& event)
         note_ += std::string(note_.empty() ? "" : " ") + "(last seen " + lastSeen_ + ")";
     if (!note_.empty())
         row_[Note] = cli::Value::ofText(note_);
-    renderer_->write(row_.row());
-    if (hooks_)
-        hooks_->run(row_.row(), row_[Lladdr].text);
+    emit(warning != nullptr, row_[Lladdr].text);
     ++printed_;
+}
+
+void EventPrinter::emit(bool warning, std::string_view mac)
+{
+    renderer_->write(row_.row());
+    if (journal_)
+        journalLine(out_, warning, cli::neighbourSchema(), row_.row(), journalRefused_);
+    if (hooks_)
+        hooks_->run(row_.row(), mac);
 }
 
 }  // namespace quistral

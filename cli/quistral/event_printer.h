@@ -18,9 +18,9 @@ namespace quistral {
 class EventPrinter final : public stations::EventSink {
 public:
     // vendors may be null; names: the name column is shown in text. hooks, when not null, run for
-    // each event printed.
+    // each event printed. journal: each goes to the journal, with its fields, instead of to out.
     EventPrinter(cli::Format format, cli::OutputBuffer& out, cli::VendorRegistry* vendors,
-                 stations::EventFilter filter, bool names, EventHooks* hooks);
+                 stations::EventFilter filter, bool names, EventHooks* hooks, bool journal = false);
 
     void deliver(const stations::StationEvent& event) override;
     // The events printed so far, resynchronisations not counted.
@@ -28,6 +28,11 @@ public:
     void finish() { renderer_->finish(); }
 
 private:
+    void emit(bool warning, std::string_view mac);
+
+    cli::OutputBuffer& out_;
+    bool journal_;
+    bool journalRefused_ = false;
     cli::VendorRegistry* vendors_;
     EventHooks* hooks_;
     stations::EventFilter filter_;

@@ -7,6 +7,7 @@
 #include "cli/common/vendor_registry.h"
 #include "cli/common/vendor_text.h"
 #include "cli/quistral/history_mode.h"
+#include "cli/quistral/journal_sink.h"
 #include "cli/quistral/options.h"
 #include "cli/quistral/watch_mode.h"
 #include "cli/stations/station_db.h"
@@ -36,8 +37,12 @@ std::string stationPath(const quistral::Options& options, std::string& problem)
     std::string path;
     if (options.db) {
         path = *options.db;
-        const std::string folder = folderOf(path);
-        problem = cli::cacheFolderProblem(folder, folder);
+        // A history only reads what it is pointed at (as sqlite3 would), so that the members of
+        // the service's group read its database in a folder of the service's own.
+        if (!options.history) {
+            const std::string folder = folderOf(path);
+            problem = cli::cacheFolderProblem(folder, folder);
+        }
     } else {
         const cli::UserCache state = cli::userFolder("XDG_STATE_HOME", ".local/state");
         problem = state.problem;
@@ -126,6 +131,7 @@ int run(int argc, char** argv)
     settings.names = options.names;
     settings.classes = config->classes;
     settings.filter = config->filter;
+    settings.journal = quistral::standardOutputIsJournal();
     if (options.exec)
         settings.hook = quistral::HookSettings{*options.exec, options.execTimeout, options.execCooldown,
                                                options.execJobs, options.execQueue};

@@ -148,7 +148,8 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
     std::optional<EventHooks> hooks;
     if (settings.hook)
         hooks.emplace(*settings.hook, cli::neighbourSchema());
-    EventPrinter printer(settings.format, out, vendors, settings.filter, settings.names, hooks ? &*hooks : nullptr);
+    EventPrinter printer(settings.format, out, vendors, settings.filter, settings.names, hooks ? &*hooks : nullptr,
+                         settings.journal);
     DatabaseSink keeper(database);
     const stations::EventSinks sinks{&keeper, &printer};
     const auto dropDatabase = [&](const std::string& problem) {

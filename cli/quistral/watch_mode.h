@@ -24,6 +24,7 @@ struct WatchSettings {
     stations::EventFilter filter;  // what is printed
     bool names = true;             // the reverse name of each station's address
     std::optional<HookSettings> hook;  // --exec: a program for each event printed
+    bool journal = false;  // each event an entry of the journal, with its fields, instead of a line
 };
 
 // Runs until SIGINT, SIGTERM or the count; returns the exit status (0, or 2 after a failure, which

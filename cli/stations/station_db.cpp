@@ -78,6 +78,9 @@ std::optional<std::vector<HistoryRecord>> readHistory(const std::string& path, c
         return std::nullopt;
     }
     sqlite3* c = connection.get();
+    // The file may be another user's: nothing in its schema runs with this one's rights.
+    sqlite3_db_config(c, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(c, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // One read transaction, so that the stations and the events are of the same commit.
     if (std::optional<std::string> error = execute(c, "BEGIN")) {
         problem = path + ": " + *error;
@@ -155,8 +158,10 @@ std::unique_ptr<StationDb> StationDb::open(const std::string& path, std::string&
 {
     std::unique_ptr<StationDb> db(new StationDb);
     // The lock is an explicit one on the file, so that a second watch knows at once rather than
-    // waiting on SQLite's own locks at its first write.
-    db->lock_ = platform::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    // waiting on SQLite's own locks at its first write. Made readable by the group, as the umask
+    // lets it (the service's group reads the history); SQLite gives the -wal and -shm files the
+    // database's mode.
+    db->lock_ = platform::UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0640));
     if (!db->lock_.valid()) {
         problem = path + ": " + std::strerror(errno);
         return nullptr;

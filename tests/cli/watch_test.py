@@ -390,7 +390,10 @@ def test_memory(stack, ns, binary, unprivileged):
                              ("gone", A, "10.55.4.2", None), ("changed", D, "10.55.4.2", A)], "events kept")
         twice = db.execute("SELECT mac FROM events WHERE event='new' GROUP BY mac HAVING count(*) > 1").fetchall()
         check_equal(twice, [], "MACs told new more than once over both runs")
-    check_equal(stat.S_IMODE(os.stat(path).st_mode), 0o600, "the database's mode")
+    # The group may read it as the umask (022 here) lets it, and SQLite's files (the connection
+    # above still holds them) follow.
+    check_equal({suffix: stat.S_IMODE(os.stat(path + suffix).st_mode) for suffix in ("", "-wal", "-shm")},
+                {"": 0o640, "-wal": 0o640, "-shm": 0o640}, "the database's modes")
     test_history(ns, binary, unprivileged, path)
 
 

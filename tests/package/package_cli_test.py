@@ -5,8 +5,8 @@ and name vendors through the index that the package's trigger built from registr
 ieee-data's layout (links in /var/lib/ieee-data), brought by a package of the test's. The tools
 run as installed there: with their default folders, which a mount namespace of the test's own
 shows from the dpkg root. The index follows update-ieee-data through the package's hook, and a
-blocked or read-only cache folder leaves the install going on with a warning; then the package
-is purged."""
+blocked or read-only cache folder leaves the install going on with a warning. The install makes
+the watch service's system user and its state folder; then the package is purged."""
 
 import argparse
 import json
@@ -30,6 +30,24 @@ LOCAL_MAC = "02:00:5e:00:00:02"        # locally administered: no vendor
 NEW_VENDOR = "Fetched Later Vendor Ltd"   # what update-ieee-data brings
 VENDOR_CACHE = "var/cache/quistral-nembrin"
 HOOK = "var/lib/ieee-data/update.d"
+WATCH_USER = "quistral-nembrin"
+USER_FILES = {f"etc/{name}{backup}" for name in ("passwd", "group", "shadow", "gshadow") for backup in ("", "-")}
+USER_FILES.add("etc/.pwd.lock")
+
+
+def check_watch_user(sandbox):
+    """The install made the watch service's system user and group and its state folder, which the
+    group may read and nobody else."""
+    with open(sandbox.path("etc/passwd")) as f:
+        users = {line.split(":")[0]: line.split(":") for line in f if line.strip()}
+    h.check(WATCH_USER in users, f"the user {WATCH_USER} in the root's passwd: {sorted(users)}")
+    uid, gid = int(users[WATCH_USER][2]), int(users[WATCH_USER][3])
+    h.check(uid < 1000 and users[WATCH_USER][6].strip() in ("/usr/sbin/nologin", "/sbin/nologin"),
+            f"{WATCH_USER} is a system user without a shell: {users[WATCH_USER]}")
+    state = os.stat(sandbox.path("var/lib/quistral-nembrin"))
+    h.check_equal((state.st_mode & 0o7777, state.st_uid, state.st_gid), (0o750, uid, gid),
+                  "the watch's state folder")
+    h.log(f"ok: the install made the system user {WATCH_USER} ({uid}) and its folder, 0750")
 
 
 def index_files(cache):
@@ -56,7 +74,9 @@ def read_only(folder):
 def purge(sandbox, failures):
     """Purging the package leaves nothing of it in the sandbox."""
     status, said = sandbox.dpkg("--purge", deb_package.CLI)
-    left = sorted(f for f in sandbox.files() if not f.startswith(("usr/share/ieee-data/", "var/lib/ieee-data/")))
+    # The watch's user and group stay, as Debian leaves every system user.
+    left = sorted(f for f in sandbox.files() if not f.startswith(("usr/share/ieee-data/", "var/lib/ieee-data/"))
+                  and f not in USER_FILES)
     if status != 0 or left:
         failures.append(f"dpkg --purge {deb_package.CLI} ({status}) left {left}: {said.strip()}")
 
@@ -72,10 +92,13 @@ def body(args):
             raise h.Failure(str(e))
         h.check(not any(dpkg_sandbox.is_qt(p) for p in sandbox.packages), f"Qt in the closure {sandbox.packages}")
         registry = registry_fixture.package(work, "qn-test-registry", VENDOR, "ACDE48", links=True)
+        # Every system has an /etc for the install to add its user to.
+        os.makedirs(sandbox.path("etc"), exist_ok=True)
         for package in (deb, registry):
             status, said = sandbox.dpkg("-i", package)
             h.check(status == 0, f"dpkg -i {os.path.basename(package)} failed ({status}): {said.strip()}")
         stack.callback(purge, sandbox, failures)
+        check_watch_user(sandbox)
         version = deb_package.cache_value(args.build_dir, "CMAKE_PROJECT_VERSION")
         quistral_cli = sandbox.path("usr/bin/quistral-cli")
         nembrin_cli = sandbox.path("usr/bin/nembrin-cli")

@@ -66,8 +66,8 @@ def check_fields(debs, version, arch):
         GUI: (["qt6-qpa-plugins", "libqt6widgets6", "libqt6gui6", "libqt6core6", "libmnl0", "libc6"], ["qt6-wayland"],
               [CLI]),
         # net-snmp's library only for the SNMP module, which is loaded when an agent is named;
-        # SQLite for the watch program.
-        CLI: (["libc6", "libmnl0", "libsqlite3-0"], ["ieee-data", "libsnmp40"], []),
+        # SQLite and libsystemd (the journal) for the watch program.
+        CLI: (["libc6", "libmnl0", "libsqlite3-0", "libsystemd0"], ["ieee-data", "libsnmp40"], []),
     }
     for package, deb in sorted(debs.items()):
         field = lambda name: deb_package.field(deb, name)  # noqa: E731
@@ -79,7 +79,7 @@ def check_fields(debs, version, arch):
         needed, recommended, suggested = wanted[package]
         if package == CLI:
             # The command-line tools link the C++ runtime in: libc and libmnl are all they load, and
-            # the watch SQLite.
+            # the watch SQLite and libsystemd.
             check(sorted(depends) == sorted(needed), f"{package}: Depends: {field('Depends')}")
         for name in needed:
             check(name in depends, f"{package}: Depends lacks {name}: {field('Depends')}")
@@ -109,6 +109,8 @@ def expected_files(package, multiarch):
         files.add(IEEE_DATA_HOOK)
         files.add(f"usr/lib/{multiarch}/quistral-nembrin/snmp.so")
         files.add(f"usr/lib/{multiarch}/quistral-nembrin/quistral-cli-watch")
+        files |= {"usr/lib/systemd/system/quistral-nembrin-watch.service", "usr/lib/sysusers.d/quistral-nembrin-cli.conf",
+                  "usr/lib/tmpfiles.d/quistral-nembrin-cli.conf"}
     files |= {f"usr/share/doc/{package}/copyright", f"usr/share/doc/{package}/changelog.gz"}
     return files
 
