@@ -86,12 +86,12 @@ int versionCode(Version version)
 
 struct Collector {
     Walks* walks;
-    std::span<const oid::Oid> subtrees;
+    std::span<const Ask> subtrees;
 
     static void value(void* context, std::size_t agent, std::size_t subtree, const QnSnmpValue* value)
     {
         auto& self = *static_cast<Collector*>(context);
-        const oid::Oid root = self.subtrees[subtree];
+        const oid::Oid root = self.subtrees[subtree].oid;
         if (value->oidLength < root.size())
             return;
         Varbind varbind;
@@ -161,8 +161,7 @@ std::optional<std::vector<std::string>> configurationFolders(std::string& proble
     return folders;
 }
 
-Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> subtrees, const Timing& timing,
-                 std::span<const std::uint8_t> gets)
+Walks walkAgents(std::span<const AgentSpec> agents, std::span<const Ask> subtrees, const Timing& timing)
 {
     Walks walks;
     Module* module = loadModule(walks.problem);
@@ -181,8 +180,8 @@ Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> su
                          c(agent.authPassphrase), c(agent.privType), c(agent.privPassphrase)});
     std::vector<QnSnmpSubtree> roots;
     roots.reserve(subtrees.size());
-    for (std::size_t s = 0; s < subtrees.size(); ++s)
-        roots.push_back({subtrees[s].data(), subtrees[s].size(), s < gets.size() && gets[s] != 0 ? 1 : 0});
+    for (const Ask& ask : subtrees)
+        roots.push_back({ask.oid.data(), ask.oid.size(), ask.get ? 1 : 0, ask.repetitions});
     const QnSnmpRequest request{specs.data(),
                                 specs.size(),
                                 roots.data(),

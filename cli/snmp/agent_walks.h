@@ -55,10 +55,15 @@ struct Walks {
     std::string problem;            // the module could not be loaded or set up
 };
 
-// gets[s] non-zero: subtree s is one instance to GET, whose value (if the agent has it) comes back
-// with an empty index; empty: every subtree is walked.
-[[nodiscard]] Walks walkAgents(std::span<const AgentSpec> agents, std::span<const oid::Oid> subtrees,
-                               const Timing& timing, std::span<const std::uint8_t> gets = {});
+// What an agent is asked for: a subtree to walk, or one instance to GET, whose value (if the agent
+// has it) comes back with an empty index.
+struct Ask {
+    oid::Oid oid;
+    bool get = false;
+    std::uint32_t repetitions = 0;  // of this walk's GETBULK requests; 0: the timing's
+};
+
+[[nodiscard]] Walks walkAgents(std::span<const AgentSpec> agents, std::span<const Ask> asks, const Timing& timing);
 
 // The folders net-snmp will read its configuration files from, as the module's net-snmp says
 // before it reads any; nullopt with problem set when the module cannot be loaded.

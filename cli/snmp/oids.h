@@ -16,6 +16,9 @@ inline constexpr std::array<std::uint32_t, 10> kPhysicalState{1, 3, 6, 1, 2, 1, 
 // RFC 1213 ipNetToMediaTable columns: index ifIndex.a.b.c.d.
 inline constexpr std::array<std::uint32_t, 10> kMediaAddress{1, 3, 6, 1, 2, 1, 4, 22, 1, 2};
 inline constexpr std::array<std::uint32_t, 10> kMediaType{1, 3, 6, 1, 2, 1, 4, 22, 1, 4};
+// IP-FORWARD-MIB inetCidrRouteIfIndex and ipCidrRouteIfIndex.
+inline constexpr std::array<std::uint32_t, 11> kInetCidrRouteIfIndex{1, 3, 6, 1, 2, 1, 4, 24, 7, 1, 7};
+inline constexpr std::array<std::uint32_t, 11> kIpCidrRouteIfIndex{1, 3, 6, 1, 2, 1, 4, 24, 4, 1, 5};
 // IF-MIB: ifDescr, and ifXTable's ifName and ifAlias; index ifIndex.
 inline constexpr std::array<std::uint32_t, 10> kIfDescr{1, 3, 6, 1, 2, 1, 2, 2, 1, 2};
 inline constexpr std::array<std::uint32_t, 11> kIfName{1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 1};

@@ -11,12 +11,14 @@
 #include "cli/snmp/agent_rows.h"
 #include "cli/snmp/agent_settings.h"
 #include "cli/snmp/interface_names.h"
+#include "cli/snmp/route_lookup.h"
 #include "cli/snmp/router_tables.h"
 #include "cli/snmp/secret_files.h"
 #include "cli/snmp/switch_ports.h"
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -112,8 +114,28 @@ struct AgentTable {
     bool read = false;  // one of the neighbour tables was walked to its end
 };
 
-// Each distinct problem of an agent once, with the tables it stopped (all it was asked: none named).
-void tellProblems(const AgentSpec& agent, const AgentWalk& walk)
+// The fixed subtrees, which every run's own asks follow.
+std::vector<Ask> fixedAsks()
+{
+    std::vector<Ask> asks;
+    for (const oid::Oid& subtree : kSubtrees)
+        asks.push_back({subtree});
+    return asks;
+}
+
+// What is left of the deadline since start, and each try within that.
+Timing remaining(const Timing& timing, std::chrono::steady_clock::time_point start)
+{
+    Timing left = timing;
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    left.deadline = std::max(std::chrono::milliseconds(1), timing.deadline - spent);
+    left.perTry = std::min(timing.perTry, left.deadline / (timing.retries + 1));
+    return left;
+}
+
+// Each distinct problem of an agent once, with the tables it stopped (all it was asked: none
+// named); tables names what each subtree asked is part of.
+void tellProblems(const AgentSpec& agent, const AgentWalk& walk, std::span<const char* const> tables = kTables)
 {
     for (const std::string& warning : walk.warnings)
         writeMessage(kProgram, agent.peer, "warning: " + warning);
@@ -125,14 +147,14 @@ void tellProblems(const AgentSpec& agent, const AgentWalk& walk)
         if (!walk.subtrees[s].failed)
             continue;
         ++failed;
-        std::vector<const char*>& tables = problems[walk.subtrees[s].problem];
-        if (std::find(tables.begin(), tables.end(), kTables[s]) == tables.end())
-            tables.push_back(kTables[s]);
+        std::vector<const char*>& named = problems[walk.subtrees[s].problem];
+        if (std::find(named.begin(), named.end(), tables[s]) == named.end())
+            named.push_back(tables[s]);
     }
-    for (const auto& [problem, tables] : problems) {
+    for (const auto& [problem, named] : problems) {
         std::string where;
         if (failed != asked || problems.size() != 1)
-            for (const char* table : tables)
+            for (const char* table : named)
                 where += (where.empty() ? "" : ", ") + std::string(table);
         writeMessage(kProgram, agent.peer, where.empty() ? problem : where + ": " + problem);
     }
@@ -143,7 +165,8 @@ const Column& column(const AgentWalk& walk, Subtree s)
     return walk.subtrees[s].values;
 }
 
-AgentTable routerTable(const AgentSpec& agent, const AgentWalk& walk)
+// whole: the tables were walked, not a few rows asked for.
+AgentTable routerTable(const AgentSpec& agent, const AgentWalk& walk, bool whole = true)
 {
     AgentTable table;
     table.read = !walk.subtrees[PhysAddress].failed || !walk.subtrees[MediaAddress].failed;
@@ -151,7 +174,7 @@ AgentTable routerTable(const AgentSpec& agent, const AgentWalk& walk)
         physicalEntries(column(walk, PhysAddress), column(walk, PhysType), column(walk, PhysState)),
         mediaEntries(column(walk, MediaAddress), column(walk, MediaType)));
     table.names = interfaceNames(column(walk, IfName), column(walk, IfDescr), column(walk, IfAlias));
-    if (table.read && column(walk, PhysAddress).empty() && column(walk, MediaAddress).empty())
+    if (whole && table.read && column(walk, PhysAddress).empty() && column(walk, MediaAddress).empty())
         writeMessage(kProgram, agent.peer, "no neighbour entries (neither ipNetToPhysicalTable nor ipNetToMediaTable has a row)");
     return table;
 }
@@ -312,11 +335,7 @@ void addVlanEntries(const RouterQuery& query, const std::vector<AgentSpec>& agen
         }
     if (views.empty())
         return;
-    Timing timing = query.timing;
-    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    timing.deadline = std::max(std::chrono::milliseconds(1), timing.deadline - spent);
-    timing.perTry = std::min(timing.perTry, timing.deadline / (timing.retries + 1));
-    const Walks walks = walkAgents(views, kSubtrees, timing);
+    const Walks walks = walkAgents(views, fixedAsks(), remaining(query.timing, start));
     if (!walks.problem.empty()) {
         writeMessage(kProgram, walks.problem);
         return;
@@ -343,6 +362,153 @@ void addVlanEntries(const RouterQuery& query, const std::vector<AgentSpec>& agen
 bool ofFamily(const RouterEntry& entry, int family)
 {
     return family == 0 || entry.key.address.family == family;
+}
+
+// The addresses of HOSTs to look up by route and GET before any walk: every HOST is a name or an
+// address (a MAC or the whole table needs the walk anyway); none when one is link-local or scoped,
+// whose rows the route table does not lead to.
+std::vector<platform::rtnl::IpAddress> lookupAddresses(const RouterQuery& query)
+{
+    std::vector<platform::rtnl::IpAddress> addresses;
+    if (query.agents.empty() || query.hosts.empty())
+        return addresses;
+    for (const std::string& host : query.hosts) {
+        if (parseMacInput(host))
+            return {};
+        if (hostInputProblem(host))
+            continue;
+        for (const HostAddress& address : resolveHost(host, query.family).addresses) {
+            if (address.scope != 0 || address.address.isLinkLocal())
+                return {};
+            if (std::find(addresses.begin(), addresses.end(), address.address) == addresses.end())
+                addresses.push_back(address.address);
+        }
+    }
+    return addresses;
+}
+
+// The rows of the looked-up addresses on each router: the interface of each one's longest route
+// from the first walk, then a GET of its row in both neighbour tables and of that interface's
+// names; a router where a route or a row is not found walks its tables as without the lookup.
+// A router that did not answer the routes is not asked again. Returns whether any router was read.
+bool lookUp(const RouterQuery& query, const std::vector<AgentSpec>& agents, const Walks& first,
+            const std::vector<std::vector<RouteProbe>>& probes, const std::vector<platform::rtnl::IpAddress>& addresses,
+            std::chrono::steady_clock::time_point start, std::vector<AgentTable>& tables)
+{
+    const std::size_t routers = query.agents.size();
+    struct Get {
+        std::size_t router;
+        Subtree column;
+        std::vector<std::uint32_t> index;
+    };
+    std::deque<std::vector<std::uint32_t>> oids;  // what the asks point at
+    std::vector<Get> gets;
+    std::vector<bool> answered(routers, false);
+    for (std::size_t a = 0; a < routers; ++a) {
+        const AgentWalk& walk = first.agents[a];
+        std::size_t next = kSubtreeCount;
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            std::vector<const Column*> walked;
+            for (std::size_t p = 0; p < probes[i].size(); ++p, ++next) {
+                answered[a] = answered[a] || !walk.subtrees[next].failed;
+                walked.push_back(walk.subtrees[next].failed ? nullptr : &walk.subtrees[next].values);
+            }
+            const std::optional<std::uint32_t> ifindex = routeInterface(probes[i], walked);
+            if (!ifindex)
+                continue;
+            const std::vector<std::uint32_t> physical = physicalIndex(*ifindex, addresses[i]);
+            const std::vector<std::uint32_t> media = mediaIndex(*ifindex, addresses[i]);
+            for (Subtree column : {PhysAddress, PhysType, PhysState})
+                gets.push_back({a, column, physical});
+            if (!media.empty())
+                for (Subtree column : {MediaAddress, MediaType})
+                    gets.push_back({a, column, media});
+            for (Subtree column : {IfName, IfDescr, IfAlias})
+                gets.push_back({a, column, {*ifindex}});
+        }
+    }
+    std::vector<Ask> asks;
+    std::vector<const char*> tableNames;
+    for (const Get& get : gets) {
+        std::vector<std::uint32_t>& instance = oids.emplace_back(kSubtrees[get.column].begin(), kSubtrees[get.column].end());
+        instance.insert(instance.end(), get.index.begin(), get.index.end());
+        asks.push_back({instance, true});
+        tableNames.push_back(kTables[get.column]);
+    }
+    std::vector<AgentSpec> getters;
+    std::vector<std::size_t> owner;  // the router of each getter
+    for (std::size_t a = 0; a < routers; ++a) {
+        AgentSpec getter = agents[a];
+        getter.subtrees.assign(asks.size(), 0);
+        bool any = false;
+        for (std::size_t g = 0; g < gets.size(); ++g)
+            if (gets[g].router == a)
+                getter.subtrees[g] = any = true;
+        if (any) {
+            getters.push_back(std::move(getter));
+            owner.push_back(a);
+        }
+    }
+    std::vector<bool> walk(routers, false);
+    for (std::size_t a = 0; a < routers; ++a)
+        walk[a] = answered[a] && std::find(owner.begin(), owner.end(), a) == owner.end();
+    bool read = false;
+    if (!getters.empty()) {
+        const Walks got = walkAgents(getters, asks, remaining(query.timing, start));
+        if (!got.problem.empty()) {
+            writeMessage(kProgram, got.problem);
+            return false;
+        }
+        for (std::size_t r = 0; r < getters.size(); ++r) {
+            const std::size_t a = owner[r];
+            tellProblems(getters[r], got.agents[r], tableNames);
+            // The rows as a walk would have given them, each under its index.
+            AgentWalk rows;
+            rows.subtrees.resize(kSubtreeCount);
+            bool failed = false;
+            for (std::size_t g = 0; g < gets.size(); ++g) {
+                if (gets[g].router != a)
+                    continue;
+                const SubtreeWalk& taken = got.agents[r].subtrees[g];
+                failed = failed || taken.failed;
+                for (Varbind value : taken.values) {
+                    value.index = gets[g].index;
+                    rows.subtrees[gets[g].column].values.push_back(std::move(value));
+                }
+            }
+            tables[a] = routerTable(agents[a], rows, false);
+            tables[a].read = !failed;
+            read = read || !failed;
+            // Each address needs its row; one that a route leads to but no row holds is walked for.
+            std::size_t found = 0;
+            for (const platform::rtnl::IpAddress& address : addresses)
+                found += std::any_of(tables[a].entries.begin(), tables[a].entries.end(),
+                                     [&](const RouterEntry& entry) { return entry.key.address == address; });
+            walk[a] = !failed && found < addresses.size();
+        }
+    }
+    std::vector<AgentSpec> walkers;
+    std::vector<std::size_t> walked;
+    for (std::size_t a = 0; a < routers; ++a)
+        if (walk[a]) {
+            AgentSpec walker = agents[a];
+            walker.subtrees = wanted(kRouterSubtrees, kSubtreeCount);
+            walkers.push_back(std::move(walker));
+            walked.push_back(a);
+        }
+    if (walkers.empty())
+        return read;
+    const Walks full = walkAgents(walkers, fixedAsks(), remaining(query.timing, start));
+    if (!full.problem.empty()) {
+        writeMessage(kProgram, full.problem);
+        return read;
+    }
+    for (std::size_t w = 0; w < walkers.size(); ++w) {
+        tellProblems(walkers[w], full.agents[w]);
+        tables[walked[w]] = routerTable(walkers[w], full.agents[w]);
+        read = read || tables[walked[w]].read;
+    }
+    return read;
 }
 
 // Whether a walk can start: the module loads and no configuration file gives a secret away.
@@ -373,38 +539,58 @@ int runRouterMode(const RouterQuery& query, VendorRegistry* vendors, OutputBuffe
             writeMessage(kProgram, *problem);
             return kFailure;
         }
+    const std::size_t routers = query.agents.size();
+    const std::vector<platform::rtnl::IpAddress> lookups = lookupAddresses(query);
+    // The fixed subtrees, then the routes to each address looked up, each prefix length's bounded.
+    std::vector<Ask> asks = fixedAsks();
+    std::vector<const char*> tableNames(kTables.begin(), kTables.end());
+    std::vector<std::vector<RouteProbe>> probes;
+    for (const platform::rtnl::IpAddress& address : lookups)
+        probes.push_back(routeProbes(address));
+    for (const std::vector<RouteProbe>& routes : probes)
+        for (const RouteProbe& probe : routes) {
+            asks.push_back({probe.oid, false, 1});
+            tableNames.push_back(std::equal(oid::kIpCidrRouteIfIndex.begin(), oid::kIpCidrRouteIfIndex.end(), probe.oid.begin())
+                                     ? "ipCidrRouteTable" : "inetCidrRouteTable");
+        }
+    std::vector<std::uint8_t> routeAsks(asks.size());
+    std::fill(routeAsks.begin() + kSubtreeCount, routeAsks.end(), 1);
+
     std::vector<AgentSpec> agents;
     for (AgentSpec agent : query.agents) {
-        agent.subtrees = wanted(kRouterSubtrees, kSubtreeCount);
+        agent.subtrees = lookups.empty() ? wanted(kRouterSubtrees, asks.size()) : routeAsks;
         applyAgentSettings(settings, agent);
         agents.push_back(std::move(agent));
     }
     for (AgentSpec agent : query.switches) {
-        agent.subtrees = wanted(kSwitchSubtrees | (query.perVlan ? kVlanListSubtrees : 0), kSubtreeCount);
+        agent.subtrees = wanted(kSwitchSubtrees | (query.perVlan ? kVlanListSubtrees : 0), asks.size());
         applyAgentSettings(settings, agent);
         agents.push_back(std::move(agent));
     }
     const auto start = std::chrono::steady_clock::now();
-    Walks walks = walkAgents(agents, kSubtrees, query.timing);
+    Walks walks = walkAgents(agents, asks, query.timing);
     if (!walks.problem.empty()) {
         writeMessage(kProgram, walks.problem);
         return kFailure;
     }
-    const std::size_t routers = query.agents.size();
-    std::vector<AgentTable> tables;
+    std::vector<AgentTable> tables(routers);
     std::vector<SwitchTable> switchTables;
     bool anyRead = false;
     for (std::size_t a = 0; a < agents.size(); ++a) {
-        tellProblems(agents[a], walks.agents[a]);
+        tellProblems(agents[a], walks.agents[a], tableNames);
         if (a < routers) {
-            tables.push_back(routerTable(agents[a], walks.agents[a]));
-            anyRead = anyRead || tables.back().read;
+            if (lookups.empty()) {
+                tables[a] = routerTable(agents[a], walks.agents[a]);
+                anyRead = anyRead || tables[a].read;
+            }
         } else {
             bool read = false;
             switchTables.push_back(switchTable(agents[a], walks.agents[a], read));
             anyRead = anyRead || read;
         }
     }
+    if (!lookups.empty())
+        anyRead = lookUp(query, agents, walks, probes, lookups, start, tables) || anyRead;
     if (query.perVlan)
         addVlanEntries(query, agents, walks, start, switchTables);
     walks = {};

@@ -35,6 +35,7 @@ struct QnSnmpSubtree {
     const uint32_t* oid;
     size_t length;
     int get;  // non-zero: a GET of this one instance instead of a walk of what lies under it
+    uint32_t repetitions;  // GETBULK max-repetitions of this walk; 0: the request's
 };
 
 struct QnSnmpRequest {

@@ -44,7 +44,8 @@ def require_tools():
 class Router:
     """A namespace with a table of its own and snmpd serving it on its loopback."""
 
-    def __init__(self, stack, tag, entries):
+    def __init__(self, stack, tag, entries, addresses=(), dump=False):
+        """addresses: more of r0's own (with their routes); dump: snmpd logs every packet (packets())."""
         self.ns = Namespace(stack, tag, hosts="10.9.0.5 printer.test\n")
         self.dir = temp_dir(stack)
         os.chmod(self.dir, 0o755)
@@ -53,6 +54,9 @@ class Router:
         ns.ip("link add r0 type veth peer name r1")
         ns.ip("link set r0 up")
         ns.ip("addr add 10.9.0.1/16 dev r0")
+        for address in addresses:
+            ns.ip(f"addr add {address} dev r0 nodad")
+        self.dump = os.path.join(self.dir, "snmpd-packets.log") if dump else None
         ns.batch([f"neigh add {a} {'lladdr ' + m if m else ''} dev r0 nud {s}" for a, m, s in entries])
         stack.callback(self.stop)
         self.process = None
@@ -70,7 +74,8 @@ class Router:
         log = open(os.path.join(self.dir, "snmpd.log"), "w")
         # Started after the table is made: snmpd caches it.
         self.process = subprocess.Popen(
-            ["ip", "netns", "exec", self.ns.name, "snmpd", "-f", "-Lf", "/dev/null", "-C", "-c", conf, "-I",
+            ["ip", "netns", "exec", self.ns.name, "snmpd", "-f", *(["-d", "-Lf", self.dump] if self.dump else ["-Lf", "/dev/null"]),
+             "-C", "-c", conf, "-I",
              "-smux", "-p", os.path.join(self.dir, "snmpd.pid")],
             stdout=log, stderr=log, env=dict(os.environ, SNMP_PERSISTENT_DIR=state, MIBS="", MIBDIRS=""))
         log.close()
@@ -84,6 +89,11 @@ class Router:
                 raise Failure(f"snmpd ended: {open(os.path.join(self.dir, 'snmpd.log')).read()}")
             time.sleep(0.1)
         raise Failure("snmpd did not answer")
+
+    def packets(self):
+        """How many requests snmpd has received so far (with dump)."""
+        with open(self.dump, errors="replace") as f:
+            return sum(1 for line in f if line.startswith("Received "))
 
     def stop(self):
         if self.process and self.process.poll() is None:

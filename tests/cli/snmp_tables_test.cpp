@@ -1,6 +1,7 @@
 // A router's neighbour tables from walked values: index shapes, values of the wrong kind, the
 // merge of the two tables, the state words, and interface names.
 #include "cli/snmp/interface_names.h"
+#include "cli/snmp/route_lookup.h"
 #include "cli/snmp/router_tables.h"
 
 #include <linux/neighbour.h>
@@ -191,6 +192,45 @@ TEST(InterfaceNames, PrefersIfNameThenIfDescrAndKeepsAliases)
     EXPECT_EQ(names.at(4).alias, "");
     EXPECT_EQ(names.at(5).name, "Port 5");
     EXPECT_EQ(names.count(6), 0u);
+}
+
+// Each prefix length's subtree holds only routes to that prefix; the longest with an interface wins.
+TEST(RouteLookup, BoundsEachPrefixAndTakesTheLongestRouteWithAnInterface)
+{
+    const auto address = *platform::rtnl::IpAddress::parse("10.9.20.102");
+    const std::vector<cli::snmp::RouteProbe> probes = cli::snmp::routeProbes(address);
+    ASSERT_EQ(probes.size(), 66u);
+    const auto tail = [](const cli::snmp::RouteProbe& probe) {
+        return std::vector<std::uint32_t>(probe.oid.begin() + 11, probe.oid.end());
+    };
+    EXPECT_EQ(tail(probes[0]), (std::vector<std::uint32_t>{1, 4, 10, 9, 20, 102, 32}));
+    EXPECT_EQ(tail(probes[1]), (std::vector<std::uint32_t>{10, 9, 20, 102, 255, 255, 255, 255}));
+    EXPECT_EQ(probes[2 * 16].prefixLength, 16u);
+    EXPECT_EQ(tail(probes[2 * 16]), (std::vector<std::uint32_t>{1, 4, 10, 9, 0, 0, 16}));
+    EXPECT_EQ(tail(probes[2 * (32 - 13) + 1]), (std::vector<std::uint32_t>{10, 8, 0, 0, 255, 248, 0, 0}));
+    EXPECT_EQ(tail(probes[65]), (std::vector<std::uint32_t>{0, 0, 0, 0, 0, 0, 0, 0}));
+    const auto v6 = cli::snmp::routeProbes(*platform::rtnl::IpAddress::parse("fd00::1:1f3f"));
+    ASSERT_EQ(v6.size(), 129u);
+    EXPECT_EQ(tail(v6[128 - 64]).size(), 2u + 16 + 1);
+    EXPECT_EQ(tail(v6[128 - 64])[2], 0xfdu);
+    EXPECT_EQ(tail(v6[128 - 64])[16], 0u);
+
+    const Column blackhole{integer({0}, 0)};
+    const Column wide{integer({2, 0, 0, 1, 4, 10, 9, 0, 254}, 4)};
+    const Column narrow{integer({3, 0, 0, 1, 4, 0, 0, 0, 0}, 3)};
+    std::vector<const Column*> walked(probes.size(), nullptr);
+    walked[2 * 8] = &wide;      // a /24, found in inetCidrRouteTable
+    walked[2 * 16 + 1] = &narrow;  // a /16, found in ipCidrRouteTable
+    EXPECT_EQ(cli::snmp::routeInterface(probes, walked), 4u);
+    walked[2 * 4] = &blackhole;  // a /28 without an interface is passed over
+    EXPECT_EQ(cli::snmp::routeInterface(probes, walked), 4u);
+    walked[2 * 8] = nullptr;
+    EXPECT_EQ(cli::snmp::routeInterface(probes, walked), 3u);
+    EXPECT_EQ(cli::snmp::routeInterface(probes, std::vector<const Column*>(probes.size(), nullptr)), std::nullopt);
+
+    EXPECT_EQ(cli::snmp::physicalIndex(3, address), (std::vector<std::uint32_t>{3, 1, 4, 10, 9, 20, 102}));
+    EXPECT_EQ(cli::snmp::mediaIndex(3, address), (std::vector<std::uint32_t>{3, 10, 9, 20, 102}));
+    EXPECT_TRUE(cli::snmp::mediaIndex(3, *platform::rtnl::IpAddress::parse("fd00::1")).empty());
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ private:
             const QnSnmpSubtree& subtree = request_.subtrees[s];
             walk.root.assign(subtree.oid, subtree.oid + subtree.length);
             walk.last = walk.root;
-            walk.repetitions = std::max<long>(1, request_.repetitions);
+            walk.repetitions = std::max<long>(1, subtree.repetitions != 0 ? subtree.repetitions : request_.repetitions);
             walk.get = subtree.get != 0;
             // A subtree the agent is not asked for ends before it starts, without a word.
             const unsigned char* wanted = request_.agents[index].subtrees;
