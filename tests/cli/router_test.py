@@ -274,27 +274,37 @@ def test_failures(tool, router):
     check("no answer in time" in p.stderr and "community" in p.stderr, f"a wrong community: {p.stderr!r}")
     check(took < 3, f"the deadline of 1.5 s took {took:.1f} s")
     # Three agents, the middle one silent: the others' rows print, the silent one is told, status 0.
-    silent_agent = bind_silent(router)
+    silent_agent, other_silent = bind_silent(router)
     rows, p = tool.json("-R", agent(), "-R", silent_agent, "-R", agent("::1"), "--community", COMMUNITY,
                         "-t", "2", status=0)
     check_equal({r["agent"] for r in rows}, {agent(), agent("::1")}, "agents whose rows print")
     check(silent_agent in p.stderr and "no answer" in p.stderr, f"the silent agent is told: {p.stderr!r}")
     check(agent() not in p.stderr, f"only the silent agent is told: {p.stderr!r}")
+    # Two silent v3 agents and one that answers: the engine IDs are asked for at once, so the run
+    # takes about one wait, where asking one agent after the other takes one wait each.
+    start = time.monotonic()
+    rows, p = tool.json("-R", silent_agent, "-R", agent(), "-R", other_silent, "-t", "2",
+                        conf=router.config("sha2user"), status=0)
+    took = time.monotonic() - start
+    check_equal({r["agent"] for r in rows}, {agent()}, f"the v3 agent that answers ({p.stderr.strip()})")
+    check(silent_agent in p.stderr and other_silent in p.stderr, f"both silent agents are told: {p.stderr!r}")
+    check(took < 1.7 * 2, f"two silent v3 agents within -t 2 took {took:.1f} s")
 
 
 def bind_silent(router):
-    """A UDP socket in the router's namespace that takes requests and never answers, for as long
-    as the namespace lives."""
-    port = PORT + 1
+    """Two UDP sockets in the router's namespace that take requests and never answer, for as long
+    as the namespace lives; their agents."""
+    ports = (PORT + 1, PORT + 2)
     proc = subprocess.Popen(["ip", "netns", "exec", router.ns.name, "python3", "-c",
-                             "import socket,time\n"
-                             f"s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM);s.bind(('127.0.0.1',{port}))\n"
+                             "import select,socket\n"
+                             "ss=[socket.socket(socket.AF_INET,socket.SOCK_DGRAM) for _ in range(2)]\n"
+                             f"[s.bind(('127.0.0.1',p)) for s,p in zip(ss,{ports})]\n"
                              "print('ready',flush=True)\n"
-                             "while True: s.recv(65535)\n"],
+                             "while True: [s.recv(65535) for s in select.select(ss,[],[])[0]]\n"],
                             stdout=subprocess.PIPE, text=True)
     router.silent = proc
-    check_equal(proc.stdout.readline().strip(), "ready", "the silent agent started")
-    return f"127.0.0.1:{port}"
+    check_equal(proc.stdout.readline().strip(), "ready", "the silent agents started")
+    return tuple(f"127.0.0.1:{port}" for port in ports)
 
 
 def test_no_state_written(tool):

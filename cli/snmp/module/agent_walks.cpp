@@ -1,5 +1,7 @@
 // Every subtree on every agent walked at once from one thread over net-snmp's asynchronous
-// single-session API: one session per agent, one chain of GETBULK requests per subtree.
+// single-session API: one session per agent, one chain of GETBULK requests per subtree. A v3
+// agent's engine ID is discovered first by a request of our own in the same loop, as net-snmp's
+// session open would do it while waiting, so that silent v3 agents cost one wait in all.
 #include "cli/snmp/module/agent_walks.h"
 
 #include "cli/snmp/module/session_settings.h"
@@ -37,7 +39,11 @@ struct Walk {
 struct Agent {
     Walker* walker = nullptr;
     std::size_t index = 0;
-    void* session = nullptr;  // the single-session handle; null when it could not be opened
+    void* session = nullptr;  // the single-session handle; null until open, or when it cannot be
+    void* probe = nullptr;    // the engine ID discovery's session while it goes on
+    netsnmp_session settings{};
+    bool held = false;        // settings hold what prepareSession allocated, until the session opens
+    bool discovered = false;  // the engine ID is in settings: open the session
     bool v1 = false;
     bool v3 = false;
     std::vector<Walk> walks;
@@ -51,9 +57,14 @@ public:
 
     ~Walker()
     {
-        for (Agent& agent : agents_)
+        for (Agent& agent : agents_) {
             if (agent.session != nullptr)
                 snmp_sess_close(agent.session);
+            if (agent.probe != nullptr)
+                snmp_sess_close(agent.probe);
+            if (agent.held)
+                releaseSession(agent.settings);
+        }
     }
 
     void run()
@@ -61,11 +72,10 @@ public:
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(request_.deadlineMs);
         agents_.resize(request_.agentCount);
         for (std::size_t a = 0; a < request_.agentCount; ++a)
-            open(a);
+            prepare(a);
         for (Agent& agent : agents_)
-            for (Walk& walk : agent.walks)
-                if (!walk.done)
-                    send(walk);
+            if (agent.session != nullptr)
+                start(agent);
         while (pending() != 0) {
             const Clock::time_point now = Clock::now();
             if (now >= deadline) {
@@ -77,11 +87,14 @@ public:
                 break;
             }
             wait(deadline - now);
+            for (Agent& agent : agents_)
+                if (agent.discovered)
+                    openDiscovered(agent);
         }
     }
 
 private:
-    void open(std::size_t index)
+    void prepare(std::size_t index)
     {
         Agent& agent = agents_[index];
         agent.walker = this;
@@ -100,26 +113,90 @@ private:
             const unsigned char* wanted = request_.agents[index].subtrees;
             walk.done = wanted != nullptr && wanted[s] == 0;
         }
-        netsnmp_session settings;
+        if (std::all_of(agent.walks.begin(), agent.walks.end(), [](const Walk& walk) { return walk.done; }))
+            return;
+        netsnmp_session& settings = agent.settings;
+        agent.held = true;
         std::string problem = prepareSession(request_.agents[index], request_.tryMs, request_.retries, settings);
         if (problem.empty()) {
             if (std::string weak = weakProtocols(settings); !weak.empty() && sink_.warning != nullptr)
                 sink_.warning(sink_.context, index, weak.c_str());
             agent.v1 = settings.version == SNMP_VERSION_1;
             agent.v3 = settings.version == SNMP_VERSION_3;
-            agent.session = snmp_sess_open(&settings);
-            if (agent.session == nullptr) {
-                char* text = nullptr;
-                snmp_error(&settings, nullptr, nullptr, &text);
-                problem = text != nullptr && *text != '\0' ? text : "cannot open a session";
-                std::free(text);
-            }
+            problem = agent.v3 && settings.securityEngineIDLen == 0 ? discover(agent) : open(agent);
         }
-        releaseSession(settings);
         if (!problem.empty())
-            for (Walk& walk : agent.walks)
-                if (!walk.done)
-                    fail(walk, problem);
+            failAll(agent, problem);
+    }
+
+    // Opens the agent's session from its settings, then lets them go.
+    std::string open(Agent& agent)
+    {
+        std::string problem;
+        agent.session = snmp_sess_open(&agent.settings);
+        if (agent.session == nullptr) {
+            char* text = nullptr;
+            snmp_error(&agent.settings, nullptr, nullptr, &text);
+            problem = text != nullptr && *text != '\0' ? text : "cannot open a session";
+            std::free(text);
+        }
+        releaseSession(agent.settings);
+        agent.held = false;
+        return problem;
+    }
+
+    // The discovery request: a GET without values from the empty user, unauthenticated, that the
+    // agent answers with a report that carries its engine ID (RFC 3414, 4).
+    std::string discover(Agent& agent)
+    {
+        netsnmp_session probe = agent.settings;
+        probe.flags |= SNMP_FLAGS_DONT_PROBE;
+        agent.probe = snmp_sess_open(&probe);
+        if (agent.probe == nullptr) {
+            char* text = nullptr;
+            snmp_error(&probe, nullptr, nullptr, &text);
+            std::string problem = text != nullptr && *text != '\0' ? text : "cannot open a session";
+            std::free(text);
+            return problem;
+        }
+        // The open session forgets the flag, and a send would probe while it waits.
+        snmp_sess_session(agent.probe)->flags |= SNMP_FLAGS_DONT_PROBE;
+        netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
+        pdu->version = SNMP_VERSION_3;
+        pdu->securityModel = SNMP_SEC_MODEL_USM;
+        pdu->securityLevel = SNMP_SEC_LEVEL_NOAUTH;
+        pdu->securityName = ::strdup("");
+        pdu->securityNameLen = 0;
+        if (snmp_sess_async_send(agent.probe, pdu, &Walker::discovered, &agent) == 0) {
+            snmp_free_pdu(pdu);
+            return sessionError(agent.probe);
+        }
+        return {};
+    }
+
+    void openDiscovered(Agent& agent)
+    {
+        agent.discovered = false;
+        snmp_sess_close(agent.probe);
+        agent.probe = nullptr;
+        if (std::string problem = open(agent); !problem.empty())
+            failAll(agent, problem);
+        else
+            start(agent);
+    }
+
+    void start(Agent& agent)
+    {
+        for (Walk& walk : agent.walks)
+            if (!walk.done)
+                send(walk);
+    }
+
+    void failAll(Agent& agent, const std::string& problem)
+    {
+        for (Walk& walk : agent.walks)
+            if (!walk.done)
+                fail(walk, problem);
     }
 
     [[nodiscard]] std::size_t pending() const
@@ -138,12 +215,12 @@ private:
         const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(left).count();
         timeval timeout{static_cast<time_t>(micros / 1000000), static_cast<suseconds_t>(micros % 1000000)};
         int count = 0;
-        for (Agent& agent : agents_) {
-            if (agent.session == nullptr)
-                continue;
-            int block = 0;
-            snmp_sess_select_info2_flags(agent.session, &count, &fds, &timeout, &block, NETSNMP_SELECT_NOALARMS);
-        }
+        for (Agent& agent : agents_)
+            for (void* session : {agent.session, agent.probe})
+                if (session != nullptr) {
+                    int block = 0;
+                    snmp_sess_select_info2_flags(session, &count, &fds, &timeout, &block, NETSNMP_SELECT_NOALARMS);
+                }
         const int ready = netsnmp_large_fd_set_select(count, &fds, nullptr, nullptr, &timeout);
         if (ready < 0 && errno != EINTR) {
             const std::string text = std::string("cannot wait for answers: ") + std::strerror(errno);
@@ -152,13 +229,13 @@ private:
                     if (!walk.done)
                         fail(walk, text);
         }
-        for (Agent& agent : agents_) {
-            if (agent.session == nullptr)
-                continue;
-            if (ready > 0)
-                snmp_sess_read2(agent.session, &fds);
-            snmp_sess_timeout(agent.session);
-        }
+        for (Agent& agent : agents_)
+            for (void* session : {agent.session, agent.probe})
+                if (session != nullptr) {
+                    if (ready > 0)
+                        snmp_sess_read2(session, &fds);
+                    snmp_sess_timeout(session);
+                }
         netsnmp_large_fd_set_cleanup(&fds);
     }
 
@@ -187,6 +264,24 @@ private:
     }
 
 public:
+    // The report may come as a security error first (its user is no one's), then as a message.
+    static int discovered(int operation, netsnmp_session*, int, netsnmp_pdu* pdu, void* magic)
+    {
+        auto& agent = *static_cast<Agent*>(magic);
+        if (agent.probe == nullptr || agent.discovered || agent.session != nullptr)
+            return 1;
+        if (pdu != nullptr && pdu->securityEngineIDLen != 0) {
+            agent.settings.securityEngineID = static_cast<u_char*>(netsnmp_memdup(pdu->securityEngineID, pdu->securityEngineIDLen));
+            agent.settings.securityEngineIDLen = agent.settings.securityEngineID != nullptr ? pdu->securityEngineIDLen : 0;
+            agent.discovered = agent.settings.securityEngineID != nullptr;
+        } else if (operation == NETSNMP_CALLBACK_OP_TIMED_OUT) {
+            agent.walker->failAll(agent, silence(agent));
+        } else if (operation == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE || operation == NETSNMP_CALLBACK_OP_SEND_FAILED) {
+            agent.walker->failAll(agent, "the agent's answer gives no engine ID");
+        }
+        return 1;
+    }
+
     static int answered(int operation, netsnmp_session* session, int, netsnmp_pdu* pdu, void* magic)
     {
         auto& walk = *static_cast<Walk*>(magic);

@@ -194,6 +194,9 @@ void releaseSession(netsnmp_session& session)
     std::free(session.contextName);
     std::free(session.securityAuthProto);
     std::free(session.securityPrivProto);
+    std::free(session.securityEngineID);
+    session.securityEngineID = nullptr;
+    session.securityEngineIDLen = 0;
     session.peername = nullptr;
     session.community = nullptr;
     session.securityName = nullptr;
