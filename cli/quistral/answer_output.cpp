@@ -77,7 +77,13 @@ void fill(const HostAnswer& answer, bool text, cli::NeighbourRow& row, std::stri
             row[Note] = cli::Value::ofText(answer.error);
     } else if (answer.outcome != Outcome::Found) {
         row[Note] = cli::Value::ofText(answer.error);
+    } else if (!answer.mark.empty()) {
+        const cli::Value named = cli::vendorNote(vendor);
+        note = named.present() ? std::string(named.text) + " " + answer.mark : answer.mark;
+        row[Note] = cli::Value::ofText(note);
     }
+    if (!answer.warning.empty())
+        row[Warning] = cli::Value::ofText(answer.warning);
 }
 
 }  // namespace

@@ -40,6 +40,10 @@ struct HostAnswer {
     bool router = false;
     platform::rtnl::MacAddress mac;    // empty when there is none (loopback, no entry)
     cli::VendorAnswer vendor{cli::VendorStatus::NotApplicable, {}};
+    // A raw scan's word on a reply: text shows mark after the vendor ("(DUP: 2)"), the data formats
+    // hold warning.
+    std::string mark;
+    std::string warning;
 
     [[nodiscard]] bool hasMac() const { return outcome == Outcome::Found || outcome == Outcome::Local; }
     // Whether this answer counts as one: a MAC for an address, or a vendor for an OUI.

@@ -153,12 +153,25 @@ int run(int argc, char** argv)
     cli::OutputBuffer out;
     int status = kAllFound;
     if (!options.scan.empty()) {
-        status = quistral::runScanMode(
-            socket,
-            {options.scan, options.family, options.force, options.names, options.format,
-             options.timeoutGiven ? std::optional(options.timeout) : std::nullopt,
-             options.stream || isatty(STDOUT_FILENO) == 1},
-            raw, vendors.get(), out);
+        quistral::ScanSettings scan;
+        scan.target = options.scan;
+        scan.family = options.family;
+        scan.force = options.force;
+        scan.names = options.names;
+        scan.format = options.format;
+        if (options.timeoutGiven)
+            scan.deadline = options.timeout;
+        scan.stream = options.stream || isatty(STDOUT_FILENO) == 1;
+        scan.interface = options.interface;
+        if (options.rate != 0)
+            scan.arp.rate = options.rate;
+        if (options.tries != 0)
+            scan.arp.tries = options.tries;
+        if (options.tryTimeout)
+            scan.arp.tryTimeout = *options.tryTimeout;
+        scan.arp.deadline = scan.deadline;
+        scan.verbose = options.verbose;
+        status = quistral::runScanMode(socket, scan, raw, vendors.get(), out);
     } else if (options.hosts.empty()) {
         if (std::optional<platform::rtnl::NetlinkError> error =
                 quistral::writeNeighbourTable(socket, options.family, options.table, options.format,

@@ -19,6 +19,8 @@ using cli::taken;
 using cli::Taken;
 
 constexpr double kMaxTimeoutSeconds = 3600;
+constexpr std::uint64_t kMaxRate = 1000000;
+constexpr std::uint64_t kMaxTries = 100;
 
 bool parseCount(const std::string& text, std::uint64_t& count)
 {
@@ -126,6 +128,46 @@ constexpr cli::Option<Options> kOptions[] = {
       "all in address order at the end"},
      [](Options& o, std::string_view) {
          o.stream = true;
+         return taken();
+     }},
+    {{"interface", 'I', "IFACE",
+      "with --scan and CAP_NET_RAW, ask on IFACE, even for a range that is not one of its subnets (a device on "
+      "factory settings)",
+      cli::Completion::Interface},
+     [](Options& o, std::string_view value) {
+         if (value.empty())
+             return refused("--interface needs an interface");
+         o.interface = value;
+         return taken();
+     }},
+    {{"rate", 0, "N", "with --scan and CAP_NET_RAW, send N ARP requests a second (default 500)"},
+     [](Options& o, std::string_view value) {
+         std::uint64_t rate = 0;
+         if (!parseCount(std::string(value), rate) || rate > kMaxRate)
+             return refused("invalid rate '" + std::string(value) + "': give requests a second, 1 to 1000000");
+         o.rate = static_cast<std::uint32_t>(rate);
+         return taken();
+     }},
+    {{"retry", 0, "N", "with --scan and CAP_NET_RAW, ask each silent address N times in all (default 2)"},
+     [](Options& o, std::string_view value) {
+         std::uint64_t tries = 0;
+         if (!parseCount(std::string(value), tries) || tries > kMaxTries)
+             return refused("invalid count '" + std::string(value) + "': give a whole number from 1 to 100");
+         o.tries = static_cast<unsigned>(tries);
+         return taken();
+     }},
+    {{"try-timeout", 0, "SECONDS",
+      "with --scan and CAP_NET_RAW, how long each request waits for its reply before the next try (default 0.5)"},
+     [](Options& o, std::string_view value) {
+         std::chrono::milliseconds wait{};
+         if (!parseSeconds(std::string(value), wait))
+             return refused("invalid timeout '" + std::string(value) + "': give seconds above 0, at most 3600");
+         o.tryTimeout = wait;
+         return taken();
+     }},
+    {{"verbose", 'v', nullptr, "with --scan, say on standard error which way the scan runs (raw ARP or the kernel's)"},
+     [](Options& o, std::string_view) {
+         o.verbose = true;
          return taken();
      }},
     {{"watch", 'w', nullptr, "print the events of the table's hosts as they happen (new, changed, gone) until interrupted"},
@@ -354,6 +396,9 @@ std::optional<std::string> conflict(const Options& options)
         return "--force goes with --scan";
     if (options.stream && !scan)
         return "--stream goes with --scan";
+    if (!scan && (!options.interface.empty() || options.rate != 0 || options.tries != 0 || options.tryTimeout
+                  || options.verbose))
+        return "-I/--interface, --rate, --retry, --try-timeout and -v go with --scan";
     if (options.probe && (options.watch || scan))
         return std::string("--probe and ") + (options.watch ? "--watch" : "--scan") + " exclude each other";
     if (!options.routers.empty() || !options.switches.empty()) {

@@ -37,6 +37,11 @@ struct Options : cli::CommonOptions {
     std::string scan;          // --scan: a CIDR range or an interface; empty: no scan
     bool force = false;        // --force: scan more than a /16 in all
     bool stream = false;       // --stream: print each host of a scan as it answers
+    std::string interface;     // -I/--interface: the link a raw scan asks on
+    std::uint32_t rate = 0;    // --rate: a raw scan's requests a second; 0: its default
+    unsigned tries = 0;        // --retry: requests to each address in all; 0: the default
+    std::optional<std::chrono::milliseconds> tryTimeout;  // --try-timeout
+    bool verbose = false;      // -v/--verbose: say which way a scan runs
     std::vector<std::string> routers;      // -R/--router: read these agents' tables instead
     std::vector<std::string> switches;     // --switch: where these switches learned each MAC
     std::uint64_t uplinkMacs = 32;         // --uplink-macs: a port with more MACs is an uplink

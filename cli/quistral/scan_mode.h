@@ -4,6 +4,7 @@
 #include "cli/common/output_buffer.h"
 #include "cli/common/renderer.h"
 #include "cli/common/vendor_registry.h"
+#include "cli/quistral/arp_scan.h"
 #include "platform/packet/raw_sockets.h"
 #include "platform/rtnl/route_socket.h"
 
@@ -21,13 +22,17 @@ struct ScanSettings {
     cli::Format format = cli::Format::Text;
     std::optional<std::chrono::milliseconds> deadline;  // -t: when the scan ends at the latest
     bool stream = false;  // each host as it answers, rather than all in address order at the end
+    std::string interface;  // -I: the link to ask on; empty: the range's own
+    ArpScanSettings arp;    // the raw way's pace, tries and overall deadline
+    bool verbose = false;   // say which way runs
 };
 
-// Returns the exit status: 0 when a host answered, 1 when none did or the interface named does not
-// exist, 2 for another refused target, a failure, or a part of the scan that could not be done
-// (each reported on standard error; the hosts found are printed all the same), 128 + the signal
-// when SIGINT or SIGTERM ended it (after the hosts found so far). raw: the sockets opened while
-// CAP_NET_RAW was held, which the scan takes. vendors may be null.
+// IPv4 is asked by raw ARP (runArpScan) where raw holds a packet socket (CAP_NET_RAW was held),
+// else by the kernel's sweep (runScan), which also finds an interface's IPv6 neighbours. Returns the
+// exit status: 0 when a host answered, 1 when none did or the interface named does not exist, 2 for
+// another refused target, a failure, or a part of the scan that could not be done (each reported on
+// standard error; the hosts found are printed all the same), 128 + the signal when SIGINT or
+// SIGTERM ended it (after the hosts found so far). vendors may be null.
 [[nodiscard]] int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& settings,
                               platform::packet::RawSockets& raw, cli::VendorRegistry* vendors,
                               cli::OutputBuffer& out);

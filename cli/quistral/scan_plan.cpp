@@ -104,7 +104,7 @@ std::optional<std::string> directRoute(platform::rtnl::RouteSocket& socket, std:
 // span cut it into pieces within which no route begins or ends, so that one route get for each
 // piece answers for all of its addresses, whichever table or rule the kernel takes it from.
 std::optional<std::string> onOneLink(platform::rtnl::RouteSocket& socket, const AddressSpan& span,
-                                     const std::string& label, std::optional<NetlinkError>& error)
+                                     const std::string& label, std::uint32_t& link, std::optional<NetlinkError>& error)
 {
     std::vector<platform::rtnl::Route> routes;
     if (std::optional<NetlinkError> failed = socket.dumpRoutes(AF_INET, routes)) {
@@ -126,7 +126,7 @@ std::optional<std::string> onOneLink(platform::rtnl::RouteSocket& socket, const 
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    std::uint32_t link = 0;
+    link = 0;
     for (std::uint32_t cut : cuts) {
         std::uint32_t ifindex = 0;
         if (std::optional<std::string> refused = directRoute(socket, cut, label, ifindex, error))
@@ -187,7 +187,13 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
                    && ntohl(address.v4NetworkOrder()) <= plan.v4.front().last;
         if (own == plan.v4Count())
             return plan.label + ": no address to ask for but this machine's own";
-        return onOneLink(socket, plan.v4.front(), plan.label, error);
+        std::optional<std::string> refused = onOneLink(socket, plan.v4.front(), plan.label, plan.v4Ifindex, error);
+        if (plan.chosenIfindex == 0 || error)
+            return refused;
+        // A named link takes the range as it is: a device on factory settings is found that way.
+        plan.offLink = refused.has_value() || plan.v4Ifindex != plan.chosenIfindex;
+        plan.v4Ifindex = plan.chosenIfindex;
+        return std::nullopt;
     }
 
     const std::uint32_t ifindex = target.size() < IF_NAMESIZE ? if_nametoindex(target.c_str()) : 0;
@@ -199,6 +205,9 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
             return plan.label + ": no such interface (nor an IPv4 range such as 10.0.0.0/24)";
         return plan.label + ": neither an IPv4 range (such as 10.0.0.0/24) nor an interface";
     }
+    if (plan.chosenIfindex != 0 && plan.chosenIfindex != ifindex)
+        return plan.label + ": an interface, and -I names another";
+    plan.v4Ifindex = ifindex;
     for (const auto& address : addresses) {
         if (address.ifindex != ifindex || address.address.family != AF_INET || family == AF_INET6)
             continue;

@@ -22,6 +22,10 @@ struct AddressSpan {
 struct ScanPlan {
     std::vector<AddressSpan> v4;     // the IPv4 addresses to ask for: ascending, disjoint
     std::string label;               // the range or interface as given, for messages
+    std::uint32_t v4Ifindex = 0;     // the link of the IPv4 addresses, where they are asked for
+    // Set before planScan (-I): the link to ask on, whether or not the range lies on it.
+    std::uint32_t chosenIfindex = 0;
+    bool offLink = false;            // the range does not lie wholly on chosenIfindex (asked there all the same)
     std::uint32_t v6Ifindex = 0;     // an interface scan: the link whose IPv6 neighbours are asked too
     std::string v6Dev;
     std::vector<platform::rtnl::IpAddress> own;  // this machine's addresses, never asked for nor reported

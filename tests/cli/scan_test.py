@@ -18,6 +18,10 @@ import time
 
 from cli_harness import Failure, Namespace, Skip, check, check_equal, link_mac, main, run
 
+# Root without CAP_NET_RAW, so that root too runs the kernel's IPv4 sweep (raw ARP has a test of its
+# own); an interface's IPv6 neighbours are asked with the capability, through the raw ICMPv6 socket.
+KERNEL_WAY = ["setpriv", "--bounding-set=-net_raw", "--inh-caps=-net_raw", "--"]
+
 PEERS = [["10.70.0.2"], ["10.70.0.3", "10.70.0.40"], ["10.70.0.9"], ["10.70.0.254"]]
 # Global IPv6 addresses, in two prefixes of ours: a peer answers the echo from each of our sources
 # with its own address of that prefix; the third peer has none and answers from its link-local one.
@@ -81,14 +85,23 @@ def expected_v4(peers):
     return sorted((a, link_mac(p, "eth0")) for p, addresses in zip(peers, PEERS) for a in addresses)
 
 
-def scan(ours, binary, unprivileged, *args):
+def scan(ours, binary, unprivileged, *args, keep_raw=False):
     started = time.monotonic()
-    p = ours.exec([binary, "--no-vendor", *args], unprivileged=unprivileged)
+    p = ours.exec(([] if keep_raw else way(unprivileged)) + [binary, "--no-vendor", *args], unprivileged=unprivileged)
     return p, time.monotonic() - started
 
 
-def scan_json(ours, binary, unprivileged, *args, status=0):
-    p, elapsed = scan(ours, binary, unprivileged, "-j", *args)
+def way(unprivileged):
+    return [] if unprivileged else KERNEL_WAY
+
+
+def host_lines(text):
+    """The rows of a scan's text, without the summary line after them."""
+    return text.split("\n\n")[0].splitlines()
+
+
+def scan_json(ours, binary, unprivileged, *args, status=0, keep_raw=False):
+    p, elapsed = scan(ours, binary, unprivileged, "-j", *args, keep_raw=keep_raw)
     check_equal(p.returncode, status, f"exit status of --scan {' '.join(args)} ({p.stderr.strip()})")
     try:
         return json.loads(p.stdout), p, elapsed
@@ -130,7 +143,7 @@ def test_range(ours, peers, binary, unprivileged):
                 ("10.70.0.2", "10.70.0.3", "10.70.0.9")], "hosts of a /28")
     check(all("name" not in h for h in hosts), "no names with -n")
     text, _ = scan(ours, binary, unprivileged, "-s", "10.70.0.0/24", "-t", "1")
-    check_equal([line.split()[:3] for line in text.stdout.splitlines()],
+    check_equal([line.split()[:3] for line in host_lines(text.stdout)],
                 [["two.test" if a == "10.70.0.2" else "forty.test" if a == "10.70.0.40" else "-", a, m]
                  for a, m in sorted(expected, key=lambda e: tuple(map(int, e[0].split("."))))], "text lines")
 
@@ -230,7 +243,8 @@ def test_interface(ours, peers, binary, unprivileged):
             flush6(peer, "eth0")
 
     def scan6(*args, status=0):
-        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "1", *args, status=status)
+        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "1", *args, status=status,
+                                    keep_raw=True)
         return (sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet"),
                 sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet6"), p.stderr)
 
@@ -246,10 +260,10 @@ def test_interface(ours, peers, binary, unprivileged):
         check(len(lines) == 1 and lines[0].startswith("quistral-cli: IPv6 neighbours of sa0 not scanned: ")
               and "ping_group_range" in lines[0] and "CAP_NET_RAW" in lines[0] and "-4" in lines[0],
               f"the note without an ICMPv6 socket: {stderr!r}")
-        _, p, _ = scan_json(ours, binary, unprivileged, "-n", "-6", "-s", "sa0", "-t", "1", status=2)
+        _, p, _ = scan_json(ours, binary, unprivileged, "-n", "-6", "-s", "sa0", "-t", "1", status=2, keep_raw=True)
         check("not scanned" in p.stderr, f"-6 without an ICMPv6 socket: {p.stderr!r}")
         # -4 asks for no IPv6: nothing left out, nothing to say.
-        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-4", "-s", "sa0", "-t", "1")
+        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-4", "-s", "sa0", "-t", "1", keep_raw=True)
         check_equal((sorted((h["dst"], h["lladdr"]) for h in hosts), p.stderr), (expected, ""), "-4 as nobody")
         ours.sysctl("net.ipv4.ping_group_range", "0 2147483647")
         fresh()
@@ -287,7 +301,7 @@ def test_interface(ours, peers, binary, unprivileged):
             ours.ip(f"-6 neigh add {known} lladdr 02:00:00:00:00:09 dev sa0 nud stale")
             ours.ip("-6 neigh add 2001:db8:70::99 lladdr 02:00:00:00:00:98 dev sa0 nud stale")
             # The entry changes while the scan waits for its answer: still none.
-            scan = scan_process(ours, binary, unprivileged, "-j", "-s", "sa0", "-t", "2")
+            scan = scan_process(ours, binary, unprivileged, "-j", "-s", "sa0", "-t", "2", keep_raw=True)
             try:
                 time.sleep(0.5)
                 ours.ip("-6 neigh replace 2001:db8:70::99 lladdr 02:00:00:00:00:99 dev sa0 nud stale")
@@ -328,7 +342,7 @@ def test_overflow(ours, peers, binary, unprivileged):
     prefix = ["ip", "netns", "exec", ours.name]
     if unprivileged:
         prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-    scan = subprocess.Popen(prefix + [binary, "--no-vendor", "-n", "-j", "-s", "10.70.0.0/24", "-t", "5"],
+    scan = subprocess.Popen(prefix + way(unprivileged) + [binary, "--no-vendor", "-n", "-j", "-s", "10.70.0.0/24", "-t", "5"],
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     try:
         # Wait until every datagram is out: each address of the range but ours has an entry in the
@@ -409,7 +423,7 @@ def test_refusals(ours, binary, unprivileged):
     check("10.70.0.0/24: not on a directly connected network: 10.70.0.128 is reached through 10.70.0.2" in p.stderr,
           f"message for a range split by a route: {p.stderr!r}")
     # The whole address space is refused as soon as its first piece is, in bounded memory.
-    p = ours.exec([binary, "--no-vendor", "--force", "-s", "0.0.0.0/0"], unprivileged=unprivileged,
+    p = ours.exec(way(unprivileged) + [binary, "--no-vendor", "--force", "-s", "0.0.0.0/0"], unprivileged=unprivileged,
                   **memory_limit(binary, ours, unprivileged, 256))
     check_equal((p.returncode, p.stdout, p.stderr),
                 (2, "", "quistral-cli: cannot scan 0.0.0.0/0: not on a directly connected network: no route to 0.0.0.1\n"),
@@ -438,14 +452,14 @@ def test_refusals(ours, binary, unprivileged):
     check_equal((p.returncode, json.loads(p.stdout)), (1, []), "a range where nobody answers")
 
 
-def scan_process(ours, binary, unprivileged, *args, stderr=subprocess.PIPE):
+def scan_process(ours, binary, unprivileged, *args, stderr=subprocess.PIPE, keep_raw=False):
     """A scan started from Python, with default signal handling (a shell's background job would
     ignore SIGINT)."""
     prefix = ["ip", "netns", "exec", ours.name]
     if unprivileged:
         prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
-    return subprocess.Popen(prefix + [binary, "--no-vendor", "-n", *args], stdout=subprocess.PIPE,
-                            stderr=stderr, text=True)
+    return subprocess.Popen(prefix + ([] if keep_raw else way(unprivileged)) + [binary, "--no-vendor", "-n", *args],
+                            stdout=subprocess.PIPE, stderr=stderr, text=True)
 
 
 def wait_for_hosts(ours, scan, expected):
@@ -504,7 +518,7 @@ def test_stream(ours, peers, binary, unprivileged):
             scan.kill()
             scan.wait()
     check_equal(scan.returncode, 130, f"exit status of an interrupted stream ({err.strip()})")
-    check_equal(sorted(tuple(line.split()[1:3]) for line in (first + out).splitlines()), expected,
+    check_equal(sorted(tuple(line.split()[1:3]) for line in host_lines(first + out)), expected,
                 "every host streamed once")
 
 
