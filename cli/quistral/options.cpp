@@ -209,52 +209,19 @@ constexpr cli::Option<Options> kOptions[] = {
       "with --watch, run PROGRAM (a path; no shell, no PATH search) for each event printed: the event in "
       "QUISTRAL_* variables and as a JSON object on its stdin, its output and failures told on stderr",
       cli::Completion::File},
-     [](Options& o, std::string_view value) {
-         if (value.empty())
-             return refused("--exec needs a program");
-         o.exec = std::string(value);
-         return taken();
-     }},
-    {{"exec-timeout", 0, "SECONDS", "with --exec, kill a program still running after SECONDS (default 10)"},
-     [](Options& o, std::string_view value) {
-         if (!parseSeconds(std::string(value), o.execTimeout))
-             return refused("invalid timeout '" + std::string(value) + "': give seconds above 0, at most 3600");
-         o.execTuned = true;
-         return taken();
-     }},
-    {{"exec-cooldown", 0, "SECONDS",
-      "with --exec, after a program ran for a MAC, run none for its events for SECONDS (default 30; 0: every "
+     [](Options& o, std::string_view value) { return watchSetting(o, "exec", value); }},
+    {{"exec-timeout", 0, "DURATION", "with --exec, kill a program still running after DURATION (default 10s)"},
+     [](Options& o, std::string_view value) { return watchSetting(o, "exec-timeout", value); }},
+    {{"exec-cooldown", 0, "DURATION",
+      "with --exec, after a program ran for a MAC, run none for its events for DURATION (default 30s; 0: every "
       "event)"},
-     [](Options& o, std::string_view value) {
-         o.execTuned = true;
-         if (value == "0") {
-             o.execCooldown = std::chrono::milliseconds(0);
-             return taken();
-         }
-         if (!parseSeconds(std::string(value), o.execCooldown))
-             return refused("invalid cool-down '" + std::string(value) + "': give seconds, at most 3600");
-         return taken();
-     }},
+     [](Options& o, std::string_view value) { return watchSetting(o, "exec-cooldown", value); }},
     {{"exec-jobs", 0, "N", "with --exec, run at most N programs at once (default 4)"},
-     [](Options& o, std::string_view value) {
-         o.execTuned = true;
-         if (!parseCount(std::string(value), o.execJobs) || o.execJobs > 1024)
-             return refused("invalid count '" + std::string(value) + "': give a whole number from 1 to 1024");
-         return taken();
-     }},
+     [](Options& o, std::string_view value) { return watchSetting(o, "exec-jobs", value); }},
     {{"exec-queue", 0, "N",
       "with --exec, keep at most N events waiting for a program to end (default 64; 0: none); more are dropped "
       "and counted"},
-     [](Options& o, std::string_view value) {
-         o.execTuned = true;
-         if (value == "0") {
-             o.execQueue = 0;
-             return taken();
-         }
-         if (!parseCount(std::string(value), o.execQueue) || o.execQueue > 100000)
-             return refused("invalid count '" + std::string(value) + "': give a whole number, at most 100000");
-         return taken();
-     }},
+     [](Options& o, std::string_view value) { return watchSetting(o, "exec-queue", value); }},
     {{"events", 0, "LIST",
       "with --watch, print only these events, comma-separated: new, new-address, changed, flip-flop, conflict, "
       "returned, gone, bogon, resync"},
@@ -385,13 +352,9 @@ std::optional<std::string> conflict(const Options& options)
     if (options.noDb && !options.watch)
         return "--no-db goes with --watch";
     if ((options.config || !options.watchSettings.empty()) && !options.watch)
-        return "--config, --events, --gone-after and --randomized go with --watch";
+        return "--config, --events, --gone-after, --randomized and --exec... go with --watch";
     if (options.db && options.noDb)
         return "--db and --no-db exclude each other";
-    if (options.exec && !options.watch)
-        return "--exec goes with --watch";
-    if (options.execTuned && !options.exec)
-        return "--exec-timeout, --exec-cooldown, --exec-jobs and --exec-queue go with --exec";
     if (options.force && !scan)
         return "--force goes with --scan";
     if (options.stream && !scan)

@@ -24,12 +24,6 @@ struct Options : cli::CommonOptions {
     std::optional<std::string> db;  // --db: the station database; otherwise the user's own
     bool noDb = false;              // --no-db: a watch that remembers nothing
     std::optional<std::string> history;  // --history: a MAC or an address to look up in the database
-    std::optional<std::string> exec;     // --exec: a program run for each event of --watch
-    std::chrono::milliseconds execTimeout{10000};   // --exec-timeout
-    std::chrono::milliseconds execCooldown{30000};  // --exec-cooldown; 0: none
-    std::uint64_t execJobs = 4;    // --exec-jobs: at once
-    std::uint64_t execQueue = 64;  // --exec-queue: waiting; 0: none
-    bool execTuned = false;        // one of the --exec-* settings was given
     std::optional<std::string> config;   // --config: the watch's settings file instead of the user's
     // Watch settings as the command line gives them, each KEY VALUE of the settings file (the
     // watch program parses them, with the file's).

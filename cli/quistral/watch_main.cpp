@@ -132,9 +132,8 @@ int run(int argc, char** argv)
     settings.classes = config->classes;
     settings.filter = config->filter;
     settings.journal = quistral::standardOutputIsJournal();
-    if (options.exec)
-        settings.hook = quistral::HookSettings{*options.exec, options.execTimeout, options.execCooldown,
-                                               options.execJobs, options.execQueue};
+    if (const stations::HookConfig& hook = config->hook; hook.program)
+        settings.hook = quistral::HookSettings{*hook.program, hook.timeout, hook.cooldown, hook.jobs, hook.queue};
     const int status = quistral::runWatch(socket, settings, vendors.get(), openStations(options), out);
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);

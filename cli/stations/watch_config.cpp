@@ -40,12 +40,22 @@ std::optional<std::string> optionalDuration(std::optional<std::chrono::milliseco
     return std::nullopt;
 }
 
+std::optional<std::string> countInto(std::size_t& into, std::string_view value, std::size_t least, std::size_t most)
+{
+    std::size_t count = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (error != std::errc() || end != value.data() + value.size() || count < least || count > most)
+        return "'" + std::string(value) + "' is no count from " + std::to_string(least) + " to " + std::to_string(most);
+    into = count;
+    return std::nullopt;
+}
+
 struct Key {
     std::string_view name;
     Apply apply;
 };
 
-constexpr std::array<Key, 10> kKeys{{
+constexpr std::array<Key, 15> kKeys{{
     {"events",
      [](WatchConfig& c, std::string_view value) -> std::optional<std::string> {
          std::string wrong;
@@ -101,6 +111,22 @@ constexpr std::array<Key, 10> kKeys{{
     {"conflict-window",
      [](WatchConfig& c, std::string_view value) { return durationInto(c.classes.conflictWindow, value); }},
     {"retention", [](WatchConfig& c, std::string_view value) { return optionalDuration(c.retention, value); }},
+    {"exec",
+     [](WatchConfig& c, std::string_view value) -> std::optional<std::string> {
+         c.hook.program = std::string(value);
+         return std::nullopt;
+     }},
+    {"exec-timeout",
+     [](WatchConfig& c, std::string_view value) -> std::optional<std::string> {
+         if (std::optional<std::string> problem = durationInto(c.hook.timeout, value))
+             return problem;
+         if (c.hook.timeout.count() <= 0 || c.hook.timeout > std::chrono::hours(1))
+             return "give a time limit above 0, at most 1h";
+         return std::nullopt;
+     }},
+    {"exec-cooldown", [](WatchConfig& c, std::string_view value) { return durationInto(c.hook.cooldown, value); }},
+    {"exec-jobs", [](WatchConfig& c, std::string_view value) { return countInto(c.hook.jobs, value, 1, 1024); }},
+    {"exec-queue", [](WatchConfig& c, std::string_view value) { return countInto(c.hook.queue, value, 0, 100000); }},
 }};
 
 std::string_view trimmed(std::string_view text)

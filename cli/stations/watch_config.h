@@ -13,6 +13,11 @@
 //   flip-flop-window DURATION 1h by default
 //   conflict-window DURATION  5s by default
 //   retention DURATION     off (default), or what is older is pruned from the database
+//   exec PROGRAM           a program run for each event printed (a path; no shell)
+//   exec-timeout DURATION  it is killed after this (10s by default)
+//   exec-cooldown DURATION after a run for a MAC, none for its events this long (30s by default; 0: none)
+//   exec-jobs N            at most N at once (4 by default)
+//   exec-queue N           at most N events waiting for one (64 by default; 0: none)
 //
 // A DURATION is a whole number with ms, s, m, h or d (seconds without). To add a setting, add its
 // member to WatchConfig and its row to the key table in watch_config.cpp: every reader (the
@@ -30,10 +35,20 @@
 
 namespace stations {
 
+// The hook that --exec or exec names, and its limits.
+struct HookConfig {
+    std::optional<std::string> program;
+    std::chrono::milliseconds timeout{10000};
+    std::chrono::milliseconds cooldown{30000};
+    std::size_t jobs = 4;
+    std::size_t queue = 64;
+};
+
 struct WatchConfig {
     ClassifierSettings classes;
     EventFilter filter;
     std::optional<std::chrono::milliseconds> retention;
+    HookConfig hook;
 };
 
 inline constexpr const char* kSystemWatchConfig = "/etc/quistral-nembrin/watch.conf";

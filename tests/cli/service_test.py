@@ -2,7 +2,7 @@
 unit runs it, in namespaces of the test's own: an unprivileged user with CAP_NET_RAW as its only
 capability, the unit's umask, its state folder (in a private mount namespace, over /var/lib), and
 its standard output the journal's stream, so that each event goes to a journal socket of the
-test's as an entry with its fields. A member of the unit's group reads the history from the
+test's as an entry with its fields, and its settings file naming a hook. A member of the unit's group reads the history from the
 database while the watch runs; a user outside the group cannot."""
 
 import os
@@ -122,9 +122,8 @@ def body(stack, args):
                 "the unit's capabilities, folder mode and umask")
     command = shlex.split(settings["ExecStart"][0])
     check_equal(command[0], "/usr/bin/quistral-cli", "the unit's program")
-    # The options an administrator gives in the unit's environment file.
-    check_equal(command[-1], "$WATCH_OPTIONS", "the unit's last word")
-    command = [os.path.abspath(args.quistral)] + command[1:-1] + ["--no-vendor"]
+    command = [os.path.abspath(args.quistral)] + command[1:]
+    check_equal(settings["Environment"], ["XDG_CONFIG_HOME=/etc"], "the unit's settings folder")
     db = "/var/lib/quistral-nembrin/stations.db"
     check(db in command, f"the unit's database: {command}")
 
@@ -141,10 +140,24 @@ def body(stack, args):
     sock.bind(os.path.join(journal, "socket"))
     os.chmod(os.path.join(journal, "socket"), 0o666)
 
+    # The settings file, in a folder of the test's that stands for /etc: the hook it names runs
+    # for each event, as the service's user, within the service's capabilities.
+    etc = temp_dir(stack)
+    os.chmod(etc, 0o755)
+    os.mkdir(os.path.join(etc, "quistral-nembrin"), 0o755)
+    hooks = os.path.join(state, "hooks")
+    hook = os.path.join(etc, "quistral-nembrin", "hook")
+    with open(hook, "w") as f:
+        f.write(f'#!/bin/sh\necho "$QUISTRAL_EVENT $QUISTRAL_MAC $(id -u)" >> {hooks}\n')
+    os.chmod(hook, 0o755)
+    with open(os.path.join(etc, "quistral-nembrin", "watch.conf"), "w") as f:
+        f.write(f"# the service's settings\nexec {hook}\nexec-cooldown 0\nevents new,changed\n")
+
     # Standard output is the journal's stream, as JOURNAL_STREAM names it.
     reader, writer = os.pipe()
     stream = os.fstat(writer)
-    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "JOURNAL_STREAM": f"{stream.st_dev}:{stream.st_ino}"}
+    env = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "JOURNAL_STREAM": f"{stream.st_dev}:{stream.st_ino}",
+           "XDG_CONFIG_HOME": etc}
     watch = subprocess.Popen(as_unit(ns, lib, journal, command, WATCH_UID, WATCH_GID, [], "net_raw"),
                              stdout=writer, stderr=subprocess.PIPE, env=env)
     os.close(writer)
@@ -187,6 +200,12 @@ def body(stack, args):
         check(caps["CapBnd"] == raw and all(caps[k] & ~raw == 0 for k in ("CapEff", "CapPrm", "CapAmb", "CapInh")),
               f"the watch's capabilities: {caps}")
         check_equal(os.stat(f"/proc/{pid}").st_uid, WATCH_UID, "the watch's user")
+
+        wait_runs = time.monotonic() + 5
+        while not (os.path.exists(hooks) and f"changed {MAC_A} {WATCH_UID}" in open(hooks).read()):
+            check(time.monotonic() < wait_runs, "the settings file's hook ran for the change")
+            time.sleep(0.05)
+        os.unlink(hooks)
 
         # Committed within a second; the database and SQLite's files readable by the group alone.
         time.sleep(1.2)

@@ -559,7 +559,7 @@ def test_hook_limits(stack, ns, binary, unprivileged):
     beyond the jobs and the queue are dropped and counted."""
     out = hook_folder(stack, unprivileged)
     hang = write_hook(out, "hang", f'sleep 60 & echo $! > "{out}/sleeper"; wait\n')
-    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--exec", hang, "--exec-timeout", "0.5",
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--exec", hang, "--exec-timeout", "500ms",
                 "--exec-cooldown", "0", live_errors=True)
     try:
         markers = ready(ns, w, block=12)
@@ -589,7 +589,7 @@ def test_hook_limits(stack, ns, binary, unprivileged):
     ns.ip("neigh flush dev wa0 nud permanent")
 
     count = write_hook(out, "count", f'echo "$QUISTRAL_MAC" >> "{out}/runs"\n')
-    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--exec", count, "--exec-cooldown", "1.5",
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--exec", count, "--exec-cooldown", "1500ms",
                 live_errors=True)
     runs = os.path.join(out, "runs")
     try:
