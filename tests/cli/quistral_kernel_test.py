@@ -235,7 +235,13 @@ def test_whole_table(q, ours):
             check_equal(comparable(answers), comparable(expected), f"table {' '.join(chosen)} against ip {ip_args}")
             for a in answers:
                 check_equal(a["family"], "inet6" if ":" in a["dst"] else "inet", f"family of {a['dst']}")
-    table, _ = q.json("--no-vendor", "-4", "-a", status=0)
+    # The kernel's collection removes FAILED entries at any moment: put them back and ask at once,
+    # again if the collection came in between (ip itself no longer lists it then).
+    for _ in range(3):
+        populate(ours)
+        table, _ = q.json("--no-vendor", "-4", "-a", status=0)
+        if ours.ip_json("-4 neigh show nud failed"):
+            break
     check({"FAILED", "NOARP"} <= {s for e in table for s in e["state"]}, f"-a shows entries without a MAC: {table}")
     # The transient entries may move on while the table is read: compare with a table that held still.
     expected, text = steady(ours, "-4", "nud all", lambda: q.run("--no-vendor", "-4"))
