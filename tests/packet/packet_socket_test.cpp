@@ -8,8 +8,10 @@
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <string>
 #include <vector>
 
 using namespace platform::packet;
@@ -55,6 +57,15 @@ protected:
     {
         ns.ipBatch({"link set lo up", "link add pa0 type veth peer name pb0", "link set pa0 addrgenmode none",
                     "link set pb0 addrgenmode none", "link set pa0 up", "link set pb0 up"});
+        // Until the kernel's link watch has run (up to a second later, more under load) the links
+        // have no queue and drop what is sent.
+        for (int tries = 0; tries < 100 && !(up("pa0") && up("pb0")); ++tries)
+            ::usleep(50000);
+    }
+
+    bool up(const std::string& link) const
+    {
+        return ns.ip("-j link show " + link).output.find("\"operstate\":\"UP\"") != std::string::npos;
     }
 };
 
