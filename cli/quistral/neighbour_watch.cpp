@@ -36,9 +36,30 @@ std::vector<Neighbour> NeighbourWatch::hosts() const
 
 std::optional<NetlinkError> NeighbourWatch::start()
 {
-    if (std::optional<NetlinkError> error = monitor_.open())
+    if (std::optional<NetlinkError> error = monitor_.open(platform::rtnl::NeighbourMonitor::Links::Followed,
+                                                                  platform::rtnl::RouteSocket::Room::Most))
+        return error;
+    if (std::optional<NetlinkError> error = readLinks())
         return error;
     return readTable(nullptr);
+}
+
+std::optional<NetlinkError> NeighbourWatch::readLinks()
+{
+    std::vector<platform::rtnl::Link> links;
+    if (std::optional<NetlinkError> error =
+            socket_.dumpLinks(links, platform::rtnl::RouteSocket::WirelessLinks::AsReported))
+        return error;
+    links_.clear();
+    for (platform::rtnl::Link& link : links)
+        links_[link.index] = std::move(link);
+    return std::nullopt;
+}
+
+std::string NeighbourWatch::interfaceName(std::uint32_t ifindex) const
+{
+    const auto found = links_.find(ifindex);
+    return found != links_.end() ? found->second.name : "[" + std::to_string(ifindex) + "]";
 }
 
 // Events are about hosts, as the table lists them (Neighbour::isHost): an entry that holds no MAC
@@ -128,14 +149,24 @@ std::optional<NetlinkError> NeighbourWatch::next(std::chrono::steady_clock::time
                                                  std::vector<WatchEvent>& events)
 {
     changes_.clear();
+    linkChanges_.clear();
     bool overrun = false;
-    if (std::optional<NetlinkError> error = monitor_.receive(deadline, changes_, overrun))
+    if (std::optional<NetlinkError> error = monitor_.receive(deadline, changes_, linkChanges_, overrun))
         return error;
+    for (platform::rtnl::LinkChange& change : linkChanges_) {
+        if (change.removed)
+            links_.erase(change.link.index);
+        else
+            links_[change.link.index] = std::move(change.link);
+    }
     // Changes read before the overrun are older than the dump; they are taken first.
     for (const platform::rtnl::NeighbourChange& change : changes_)
         take(change, events);
-    if (overrun)
+    if (overrun) {
+        if (std::optional<NetlinkError> error = readLinks())
+            return error;
         return readTable(&events);
+    }
     return std::nullopt;
 }
 

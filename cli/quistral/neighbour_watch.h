@@ -1,5 +1,6 @@
 // --watch: the neighbour table's changes as events, from the kernel's notifications, with the table
-// read again whenever notifications were lost.
+// read again whenever notifications were lost; and the links, followed the same way, for their
+// names and for whoever listens on them.
 #pragma once
 
 #include "platform/rtnl/neighbour_monitor.h"
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -37,7 +39,7 @@ public:
     // family: AF_UNSPEC (both), AF_INET or AF_INET6.
     NeighbourWatch(platform::rtnl::RouteSocket& socket, int family) : socket_(socket), family_(family) {}
 
-    // Subscribes, then reads the table: what it holds is known, not new.
+    // Subscribes, then reads the links and the table: what it holds is known, not new.
     [[nodiscard]] std::optional<platform::rtnl::NetlinkError> start();
 
     // Waits until deadline for notifications and appends the events they make (none on timeout).
@@ -54,6 +56,13 @@ public:
     // One notification's events; public for the tests of what each change means.
     void take(const platform::rtnl::NeighbourChange& change, std::vector<WatchEvent>& events);
 
+    // The link's name as last announced, without asking the kernel; "[N]" for one never seen.
+    [[nodiscard]] std::string interfaceName(std::uint32_t ifindex) const;
+    // The links there are now, by index.
+    [[nodiscard]] const std::map<std::uint32_t, platform::rtnl::Link>& links() const { return links_; }
+    // The room of the notification socket, in bytes.
+    [[nodiscard]] int receiveRoom() const { return monitor_.receiveRoom(); }
+
 private:
     using Key = std::tuple<std::uint8_t, std::array<std::uint8_t, 16>, std::uint32_t>;
     struct Known {
@@ -61,6 +70,7 @@ private:
         bool host = false;  // told as a host (New or Changed) and not gone since
     };
     [[nodiscard]] std::optional<platform::rtnl::NetlinkError> readTable(std::vector<WatchEvent>* events);
+    [[nodiscard]] std::optional<platform::rtnl::NetlinkError> readLinks();
     [[nodiscard]] bool wanted(const platform::rtnl::Neighbour& neighbour) const;
 
     platform::rtnl::RouteSocket& socket_;
@@ -68,6 +78,8 @@ private:
     platform::rtnl::NeighbourMonitor monitor_;
     std::map<Key, Known> known_;
     std::vector<platform::rtnl::NeighbourChange> changes_;
+    std::map<std::uint32_t, platform::rtnl::Link> links_;
+    std::vector<platform::rtnl::LinkChange> linkChanges_;
 };
 
 }  // namespace quistral

@@ -5,7 +5,6 @@
 
 #include "cli/common/standard_streams.h"
 #include "cli/quistral/event_printer.h"
-#include "cli/quistral/host_lookup.h"
 #include "cli/quistral/neighbour_watch.h"
 #include "cli/quistral/stop_signals.h"
 #include "cli/stations/memory_store.h"
@@ -103,13 +102,13 @@ std::optional<stations::LinkSubnets> readSubnets(platform::rtnl::RouteSocket& so
     return stations::LinkSubnets(links, addresses);
 }
 
-stations::Observation observationOf(const WatchEvent& event)
+stations::Observation observationOf(const WatchEvent& event, const NeighbourWatch& watch)
 {
     stations::Observation observation;
     observation.source = stations::Source::Kernel;
     observation.time = stations::Clock::now();
     observation.ifindex = event.entry.ifindex;
-    observation.interface = interfaceName(event.entry.ifindex);
+    observation.interface = watch.interfaceName(event.entry.ifindex);
     observation.address = event.entry.address;
     observation.mac = event.entry.linkAddress;
     observation.removed = event.kind == WatchEventKind::Gone;
@@ -169,7 +168,7 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
     // The hosts the table held at start are news only where the database says so; without one,
     // they are what the run knows from the start.
     for (const platform::rtnl::Neighbour& host : watch.hosts())
-        classifier.observe(observationOf({WatchEventKind::New, host, {}}), told);
+        classifier.observe(observationOf({WatchEventKind::New, host, {}}, watch), told);
     if (!database)
         told.clear();
     std::vector<WatchEvent> changes;
@@ -205,7 +204,7 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
                 told.push_back(resync);
                 continue;
             }
-            classifier.observe(observationOf(change), told);
+            classifier.observe(observationOf(change, watch), told);
         }
         classifier.expire(stations::Clock::now(), told);
         naming.push(told);

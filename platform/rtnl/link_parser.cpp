@@ -9,13 +9,15 @@
 #include <cstring>
 
 namespace platform::rtnl {
+namespace {
 
-std::optional<Link> parseLink(Bytes message, std::string_view* malformed)
+// RTM_NEWLINK and RTM_DELLINK carry the same body.
+std::optional<Link> parseLinkOf(Bytes message, std::uint16_t type, std::string_view* malformed)
 {
     const auto fail = [malformed](std::string_view reason) { return detail::malformedMessage<Link>(malformed, reason); };
 
     const auto header = readMessageHeader(message);
-    if (!header || header->nlmsg_type != RTM_NEWLINK)
+    if (!header || header->nlmsg_type != type)
         return std::nullopt;
     const auto body = splitMessage(message, *header, sizeof(ifinfomsg));
     if (!body)
@@ -67,6 +69,11 @@ std::optional<Link> parseLink(Bytes message, std::string_view* malformed)
         link.hasParent = true;
     }
     link.parentElsewhere = attributes[IFLA_LINK_NETNSID].has_value();
+    if (const auto& master = attributes[IFLA_MASTER]) {
+        if (master->size() != sizeof link.masterIndex)
+            return fail("link master index of the wrong length");
+        std::memcpy(&link.masterIndex, master->data(), sizeof link.masterIndex);
+    }
 
     if (const auto& linkInfo = attributes[IFLA_LINKINFO]) {
         std::array<std::optional<Bytes>, IFLA_INFO_MAX + 1> nested{};
@@ -82,6 +89,18 @@ std::optional<Link> parseLink(Bytes message, std::string_view* malformed)
 
     link.wireless = attributes[IFLA_WIRELESS].has_value();
     return link;
+}
+
+}  // namespace
+
+std::optional<Link> parseLink(Bytes message, std::string_view* malformed)
+{
+    return parseLinkOf(message, RTM_NEWLINK, malformed);
+}
+
+std::optional<Link> parseLinkRemoval(Bytes message, std::string_view* malformed)
+{
+    return parseLinkOf(message, RTM_DELLINK, malformed);
 }
 
 }  // namespace platform::rtnl

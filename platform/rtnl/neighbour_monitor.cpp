@@ -1,4 +1,4 @@
-// The neighbour notifications, read through the same receive and the same walker as a dump.
+// The notifications, taken a batch at a time and read through the walker that reads a dump.
 #include "platform/rtnl/neighbour_monitor.h"
 
 #include "platform/rtnl/parsers.h"
@@ -16,20 +16,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kInitialBuffer = 8192;
-
 // Notifications carry no sequence of ours and never end: any sequence and port, both types.
-constexpr ReplyExpectation kNotifications{0, 0, RTM_NEWNEIGH, true, RTM_DELNEIGH};
+constexpr ReplyExpectation kNeighbourNotifications{0, 0, RTM_NEWNEIGH, true, RTM_DELNEIGH};
+constexpr ReplyExpectation kLinkNotifications{0, 0, RTM_NEWLINK, true, RTM_DELLINK};
 
 // Each change the kernel announces; a message the parser cannot read is passed over, since one
 // unreadable entry says nothing about the others.
 class ChangeSink final : public MessageSink {
 public:
-    explicit ChangeSink(std::vector<NeighbourChange>& changes) : changes_(changes) {}
+    ChangeSink(std::vector<NeighbourChange>& changes, std::vector<LinkChange>* links) : changes_(changes), links_(links) {}
     void restart() override {}
     std::optional<NetlinkError> take(Bytes message) override
     {
-        const bool removed = readMessageHeader(message)->nlmsg_type == RTM_DELNEIGH;
+        const std::uint16_t type = readMessageHeader(message)->nlmsg_type;
+        if (type == RTM_NEWLINK || type == RTM_DELLINK) {
+            const bool removed = type == RTM_DELLINK;
+            if (std::optional<Link> link = removed ? parseLinkRemoval(message) : parseLink(message))
+                links_->push_back({removed, std::move(*link)});
+            return std::nullopt;
+        }
+        const bool removed = type == RTM_DELNEIGH;
         if (std::optional<Neighbour> neighbour = removed ? parseNeighbourRemoval(message) : parseNeighbour(message))
             changes_.push_back({removed, std::move(*neighbour)});
         return std::nullopt;
@@ -37,50 +43,79 @@ public:
 
 private:
     std::vector<NeighbourChange>& changes_;
+    std::vector<LinkChange>* links_;
 };
+
+// The kernel sends each notification as a datagram of its own, so its first message says which
+// kind the datagram holds.
+const ReplyExpectation& expectationOf(Bytes datagram, bool links)
+{
+    const std::optional<nlmsghdr> header = readMessageHeader(datagram);
+    const bool link = header && (header->nlmsg_type == RTM_NEWLINK || header->nlmsg_type == RTM_DELLINK);
+    return link && links ? kLinkNotifications : kNeighbourNotifications;
+}
 
 }  // namespace
 
-std::optional<NetlinkError> NeighbourMonitor::open()
+std::optional<NetlinkError> NeighbourMonitor::open(Links links, RouteSocket::Room room)
 {
     if (std::optional<NetlinkError> error = socket_.open())
         return error;
-    if (std::optional<NetlinkError> error = socket_.subscribe(RTNLGRP_NEIGH))
+    if (std::optional<NetlinkError> error = socket_.subscribe(RTNLGRP_NEIGH, room))
         return error;
-    buffer_.resize(kInitialBuffer);
+    if (links == Links::Followed) {
+        if (std::optional<NetlinkError> error = socket_.subscribe(RTNLGRP_LINK, room))
+            return error;
+    }
+    batch_ = std::make_unique<DatagramBatch>();
     return std::nullopt;
 }
 
-std::optional<NetlinkError> NeighbourMonitor::drain(std::vector<NeighbourChange>& changes, bool& overrun)
+std::optional<NetlinkError> NeighbourMonitor::drain(std::vector<NeighbourChange>& changes,
+                                                    std::vector<LinkChange>* links, bool& overrun)
 {
-    ChangeSink sink(changes);
+    ChangeSink sink(changes, links);
     for (;;) {
-        const Datagram datagram = receiveFromKernel(socket_, buffer_);
-        if (datagram.size < 0) {
-            if (datagram.err == EAGAIN)
+        const int received = batch_->receive(socket_.fd());
+        if (received < 0) {
+            if (errno == EAGAIN)
                 return std::nullopt;
+            if (errno == EINTR)
+                continue;
             // The error is reported once; the queue goes on from here.
-            if (datagram.err == ENOBUFS) {
+            if (errno == ENOBUFS) {
                 overrun = true;
                 continue;
             }
-            return NetlinkError{NetlinkFailure::Io, datagram.err, "cannot read neighbour notifications"};
+            return NetlinkError{NetlinkFailure::Io, errno, "cannot read neighbour notifications"};
         }
-        const auto received = std::min(static_cast<std::size_t>(datagram.size), buffer_.size());
-        const BufferOutcome outcome = processReplyBuffer(Bytes(buffer_.data(), received), kNotifications, sink);
-        // Any other failure is a datagram the kernel did not write whole; the next one stands alone.
-        if (outcome.step == ReplyStep::Failed && outcome.error && outcome.error->err == ENOBUFS)
-            overrun = true;
+        for (int i = 0; i < received; ++i) {
+            if (batch_->sender(i) != 0)
+                continue;  // not from the kernel
+            // What was cut off is lost as surely as a dropped notification.
+            if (batch_->truncated(i)) {
+                overrun = true;
+                continue;
+            }
+            const Bytes datagram = batch_->datagram(i);
+            const BufferOutcome outcome = processReplyBuffer(datagram, expectationOf(datagram, links != nullptr), sink);
+            // Any other failure is a datagram the kernel did not write whole; the next one stands alone.
+            if (outcome.step == ReplyStep::Failed && outcome.error && outcome.error->err == ENOBUFS)
+                overrun = true;
+        }
+        if (received < static_cast<int>(DatagramBatch::kSlots))
+            return std::nullopt;
     }
 }
 
-std::optional<NetlinkError> NeighbourMonitor::receive(Clock::time_point deadline, std::vector<NeighbourChange>& changes,
-                                                      bool& overrun)
+std::optional<NetlinkError> NeighbourMonitor::wait(Clock::time_point deadline, std::vector<NeighbourChange>& changes,
+                                                   std::vector<LinkChange>* links, bool& overrun)
 {
     overrun = false;
     if (socket_.fd() < 0)
         return NetlinkError{NetlinkFailure::Socket, EBADF, "netlink socket not open"};
     const std::size_t before = changes.size();
+    const std::size_t linksBefore = links != nullptr ? links->size() : 0;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd watched{socket_.fd(), POLLIN, 0};
@@ -92,11 +127,24 @@ std::optional<NetlinkError> NeighbourMonitor::receive(Clock::time_point deadline
         }
         if (ready == 0)
             return std::nullopt;
-        if (std::optional<NetlinkError> error = drain(changes, overrun))
+        if (std::optional<NetlinkError> error = drain(changes, links, overrun))
             return error;
-        if (overrun || changes.size() > before || Clock::now() >= deadline)
+        if (overrun || changes.size() > before || (links != nullptr && links->size() > linksBefore)
+            || Clock::now() >= deadline)
             return std::nullopt;
     }
+}
+
+std::optional<NetlinkError> NeighbourMonitor::receive(Clock::time_point deadline, std::vector<NeighbourChange>& changes,
+                                                      bool& overrun)
+{
+    return wait(deadline, changes, nullptr, overrun);
+}
+
+std::optional<NetlinkError> NeighbourMonitor::receive(Clock::time_point deadline, std::vector<NeighbourChange>& changes,
+                                                      std::vector<LinkChange>& links, bool& overrun)
+{
+    return wait(deadline, changes, &links, overrun);
 }
 
 }  // namespace platform::rtnl

@@ -19,6 +19,8 @@ namespace platform::rtnl {
 [[nodiscard]] std::optional<Neighbour> parseNeighbourRemoval(Bytes message, std::string_view* malformed = nullptr);
 // RTM_NEWLINK. A name is required.
 [[nodiscard]] std::optional<Link> parseLink(Bytes message, std::string_view* malformed = nullptr);
+// RTM_DELLINK, the notification of a removed link, read as parseLink reads RTM_NEWLINK.
+[[nodiscard]] std::optional<Link> parseLinkRemoval(Bytes message, std::string_view* malformed = nullptr);
 // RTM_NEWADDR of AF_INET or AF_INET6.
 [[nodiscard]] std::optional<InterfaceAddress> parseAddress(Bytes message, std::string_view* malformed = nullptr);
 // RTM_NEWNEIGHTBL with the table's own thresholds and configuration (not one interface's parameters).

@@ -42,6 +42,7 @@ struct Link {
     bool hasParent = false;            // IFLA_LINK present
     std::uint32_t parentIndex = 0;     // IFLA_LINK: the link it rides on (a veth's peer); 0: none
     bool parentElsewhere = false;      // IFLA_LINK_NETNSID: that link is in another namespace
+    std::uint32_t masterIndex = 0;     // IFLA_MASTER: the bridge or bond it is a port of; 0: none
 };
 
 // One interface address (RTM_NEWADDR).

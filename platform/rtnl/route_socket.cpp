@@ -20,6 +20,10 @@ namespace {
 // dump batch by the largest buffer the reader has offered (up to 32 KiB).
 constexpr std::size_t kDumpReceiveBufferSize = 32 * 1024;
 
+// What a subscribed socket asks for; the kernel doubles it for its own accounting.
+constexpr int kBurstRoom = 1 << 20;
+constexpr int kMostRoom = 32 << 20;
+
 // A get's one reply needs only its own length, which the receive loop's peek gives; the room for
 // dumps is made (and zeroed) only when one is asked, so that a process asking about one host never
 // touches it.
@@ -115,7 +119,7 @@ std::optional<NetlinkError> RouteSocket::open()
     return std::nullopt;
 }
 
-std::optional<NetlinkError> RouteSocket::subscribe(unsigned group)
+std::optional<NetlinkError> RouteSocket::subscribe(unsigned group, Room roomAsked)
 {
     if (!socket_)
         return notOpen();
@@ -129,12 +133,21 @@ std::optional<NetlinkError> RouteSocket::subscribe(unsigned group)
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
         return failed("cannot make netlink socket non-blocking");
-    // The kernel caps the room at what an unprivileged socket may have.
-    int room = 1 << 20;
+    // Queued rather than lost and read again; bounded, for a machine whose rmem_max is set very high.
+    int room = roomAsked == Room::Most ? kMostRoom : kBurstRoom;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
     if (mnl_socket_setsockopt(socket_.get(), NETLINK_ADD_MEMBERSHIP, &group, sizeof group) < 0)
         return failed("cannot subscribe to netlink notifications");
     return std::nullopt;
+}
+
+int RouteSocket::receiveRoom() const
+{
+    int room = 0;
+    socklen_t length = sizeof room;
+    if (!socket_ || getsockopt(mnl_socket_get_fd(socket_.get()), SOL_SOCKET, SO_RCVBUF, &room, &length) != 0)
+        return 0;
+    return room;
 }
 
 int RouteSocket::fd() const

@@ -35,8 +35,14 @@ public:
 
     // Joins a multicast group (RTNLGRP_NEIGH) with room for a burst of its notifications, and
     // stops the socket's receives from blocking: a caller polls fd() and reads what is queued
-    // (receiveFromKernel) until EAGAIN. A subscribed socket is for notifications, not requests.
-    [[nodiscard]] std::optional<NetlinkError> subscribe(unsigned group);
+    // until EAGAIN. A subscribed socket is for notifications, not requests. Room::Burst asks for
+    // 1 MiB, enough for what a run makes itself; Room::Most for all the kernel's rmem_max allows
+    // (32 MiB at most; CAP_NET_ADMIN is not asked for), for a watch of what others do. The kernel
+    // gives at most rmem_max either way.
+    enum class Room { Burst, Most };
+    [[nodiscard]] std::optional<NetlinkError> subscribe(unsigned group, Room room = Room::Burst);
+    // The receive room the kernel gave (SO_RCVBUF, twice what was granted), in bytes; 0 unknown.
+    [[nodiscard]] int receiveRoom() const;
 
     // The descriptor, for a caller that polls it; -1 when not open.
     [[nodiscard]] int fd() const;

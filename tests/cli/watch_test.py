@@ -1,9 +1,10 @@
 """quistral-cli --watch in a namespace of its own: new entries, a changed MAC flagged, a state change
-that is no event, gone entries, entries without a MAC that make none, an overflow of the notification socket made while the
-watcher is stopped and its resynchronisation that loses no entry, --count, text lines and SIGINT; the
-station database that a watch started again continues from, its schema version, its lock and the
-folders it refuses; the program --exec runs for each event, its fields, its limits and its
-cool-down; as root and as an unprivileged user. The tests of the table's events run with
+that is no event, gone entries, entries without a MAC that make none, an overflow of the notification
+socket made while the watcher is stopped and its resynchronisation that loses no entry, --count,
+text lines and SIGINT; the names of links made or renamed while it runs; the station database that
+a watch started again continues from, its schema version, its lock and the folders it refuses; the
+program --exec runs for each event, its fields, its limits and its cool-down; as root and as an
+unprivileged user. The tests of the table's events run with
 --no-db, so that what one test leaves in the table or a database is no event of the next."""
 
 import csv
@@ -20,7 +21,16 @@ import time
 
 from cli_harness import Failure, Namespace, check, check_equal, main, temp_dir, write_vendor_data
 
-BURST = 6000
+BURST = 2000
+MAX_BURST = 60000
+
+
+def notifications_dropped(ns):
+    """Whether a subscribed netlink socket of the namespace (the watcher's) lost notifications."""
+    table = ns.exec(["cat", "/proc/net/netlink"]).stdout.splitlines()
+    columns = table[0].split()
+    rows = [dict(zip(columns, line.split())) for line in table[1:]]
+    return any(int(r["Groups"], 16) != 0 and int(r["Drops"]) > 0 for r in rows)
 
 
 class Watcher:
@@ -176,18 +186,25 @@ def test_overflow(ns, w):
     ns.batch(["neigh replace 10.55.0.20 lladdr 02:00:00:00:00:20 dev wa0 nud permanent",
               "neigh replace 10.55.0.21 lladdr 02:00:00:00:00:21 dev wa0 nud permanent"])
     check_equal(sorted(w.event()["dst"] for _ in range(2)), ["10.55.0.20", "10.55.0.21"], "entries before the stop")
+    check(not notifications_dropped(ns), "no notification dropped before the burst")
     w.process.send_signal(signal.SIGSTOP)
-    burst = [f"10.{100 + n // 250}.{n % 250}.1" for n in range(BURST)]
-    ns.batch([f"neigh replace {a} lladdr 02:00:00:01:{n // 256:02x}:{n % 256:02x} dev wa0 nud permanent"
-              for n, a in enumerate(burst)]
-             + ["neigh del 10.55.0.20 dev wa0",
-                "neigh replace 10.55.0.21 lladdr 02:00:00:00:00:77 dev wa0 nud permanent"])
+    # The socket has as much room as rmem_max gives: entries are added until the kernel says that
+    # it dropped notifications for it.
+    burst = []
+    while not notifications_dropped(ns):
+        check(len(burst) < MAX_BURST, f"no notification dropped after {len(burst)} entries")
+        more = [f"10.{96 + n // 62500}.{n // 250 % 250}.{n % 250 + 1}" for n in range(len(burst), len(burst) + BURST)]
+        ns.batch([f"neigh replace {a} lladdr 02:00:01:{n // 65536:02x}:{n // 256 % 256:02x}:{n % 256:02x}"
+                  f" dev wa0 nud permanent" for n, a in enumerate(more, start=len(burst))])
+        burst += more
+    ns.batch(["neigh del 10.55.0.20 dev wa0",
+              "neigh replace 10.55.0.21 lladdr 02:00:00:00:00:77 dev wa0 nud permanent"])
     w.process.send_signal(signal.SIGCONT)
     events = []
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         events.append(w.event(timeout=10))
-        if len([e for e in events if e["event"] == "new"]) >= BURST and any(e["event"] == "resync" for e in events):
+        if len([e for e in events if e["event"] == "new"]) >= len(burst) and any(e["event"] == "resync" for e in events):
             break
     events += [json.loads(line) for line in drain(w)]
     kinds = [e["event"] for e in events]
@@ -222,6 +239,28 @@ def test_text(ns, binary, unprivileged, data):
         check(line.split()[1:5] == ["changed", "-", "10.55.0.30", "00:1a:2b:00:00:31"] and "was 00:1a:2b:00:00:30" in line
               and "ARP spoofing" in line, f"text line of a changed MAC: {line!r}")
     finally:
+        status = w.stop()
+    check_equal(status, 0, "exit status on SIGINT")
+    ns.ip("neigh flush dev wa0 nud permanent")
+
+
+def test_link_names(ns, binary, unprivileged):
+    """The interface an event names is the one of the moment: a link made, then renamed, while the
+    watch runs."""
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor")
+    try:
+        ready(ns, w, block=10)
+        ns.ip("link add wc0 type veth peer name wd0")
+        ns.ip("link set wc0 up")
+        ns.ip("neigh replace 10.56.0.1 lladdr 02:00:00:00:56:01 dev wc0 nud permanent")
+        expect(w, {"event": "new", "dst": "10.56.0.1", "dev": "wc0"}, "an entry on a link made while watching")
+        ns.ip("link set wc0 down")
+        ns.ip("link set wc0 name we0")
+        ns.ip("link set we0 up")
+        ns.ip("neigh replace 10.56.0.2 lladdr 02:00:00:00:56:02 dev we0 nud permanent")
+        expect(w, {"event": "new", "dst": "10.56.0.2", "dev": "we0"}, "an entry on a renamed link")
+    finally:
+        ns.ip("link del we0", check_rc=False)
         status = w.stop()
     check_equal(status, 0, "exit status on SIGINT")
     ns.ip("neigh flush dev wa0 nud permanent")
@@ -774,6 +813,7 @@ def body(stack, args):
         test_events(ns, args.quistral, unprivileged, data)
         test_text(ns, args.quistral, unprivileged, data)
         test_count(ns, args.quistral, unprivileged)
+        test_link_names(ns, args.quistral, unprivileged)
         test_unwritable(ns, args.quistral, unprivileged)
         test_csv(ns, args.quistral, unprivileged, data)
         test_memory(stack, ns, args.quistral, unprivileged)

@@ -243,5 +243,35 @@ const LinkCase kLinkCases[] = {
 INSTANTIATE_TEST_SUITE_P(Crafted, LinkParserTest, ::testing::ValuesIn(kLinkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(LinkParserTest, ReadsTheMasterOfAPort)
+{
+    const ExactBuffer port(link(3).attribute(IFLA_IFNAME, "veth0").attribute(IFLA_MASTER, 7u).bytes());
+    const auto record = parseLink(port.span());
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->masterIndex, 7u);
+    const std::uint8_t shortIndex[2] = {7, 0};
+    const ExactBuffer broken(link(3).attribute(IFLA_IFNAME, "veth0").attribute(IFLA_MASTER, shortIndex).bytes());
+    std::string_view reason;
+    EXPECT_FALSE(parseLink(broken.span(), &reason).has_value());
+    EXPECT_FALSE(reason.empty());
+}
+
+// A removal is read only by its own parser, and each parser passes over the other's type.
+TEST(LinkParserTest, ReadsARemovalOnlyAsOne)
+{
+    ifinfomsg info{};
+    info.ifi_index = 5;
+    const ExactBuffer removal(MessageBuilder(RTM_DELLINK).family(info).attribute(IFLA_IFNAME, "gone0").bytes());
+    const ExactBuffer added(link(5).attribute(IFLA_IFNAME, "gone0").bytes());
+    std::string_view reason;
+    const auto removed = parseLinkRemoval(removal.span(), &reason);
+    ASSERT_TRUE(removed.has_value()) << reason;
+    EXPECT_EQ(removed->index, 5u);
+    EXPECT_EQ(removed->name, "gone0");
+    EXPECT_FALSE(parseLink(removal.span(), &reason).has_value());
+    EXPECT_FALSE(parseLinkRemoval(added.span(), &reason).has_value());
+    EXPECT_TRUE(reason.empty());
+}
+
 }  // namespace
 }  // namespace platform::rtnl

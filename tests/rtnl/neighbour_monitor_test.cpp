@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 namespace {
 
 using platform::rtnl::IpAddress;
+using platform::rtnl::LinkChange;
 using platform::rtnl::MacAddress;
 using platform::rtnl::Neighbour;
 using platform::rtnl::NeighbourChange;
@@ -230,6 +232,58 @@ TEST_F(MonitorKernelTest, TakesOnlyTheKernelsMessages)
     const auto changes = until(holding("10.66.0.4"), 2s);
     ASSERT_EQ(of(changes, "10.66.0.4").size(), 1u);
     EXPECT_TRUE(of(changes, "10.66.0.3").empty());
+}
+
+// A monitor that follows links is told of one added, renamed and removed, between the neighbour
+// changes; the room of its socket is what rmem_max allows (32 MiB at most), of the other 1 MiB.
+TEST_F(MonitorKernelTest, FollowsLinksWhenAskedAndHasRoomForABurst)
+{
+    NeighbourMonitor links;
+    {
+        qntest::InNamespace inside(ns_);
+        ASSERT_FALSE(links.open(NeighbourMonitor::Links::Followed, platform::rtnl::RouteSocket::Room::Most).has_value());
+    }
+    long rmemMax = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> rmemMax;
+    ASSERT_GT(rmemMax, 0);
+    EXPECT_EQ(links.receiveRoom(), 2 * std::min(rmemMax, 32L << 20));
+    EXPECT_EQ(monitor_.receiveRoom(), 2 * std::min(rmemMax, 1L << 20));
+
+    ns_.ip("link add mon2 type veth peer name mon4");
+    ns_.ip("link set mon2 name mon3");
+    ns_.ip("neigh replace 10.66.0.2 lladdr 02:00:00:00:00:02 dev mon0 nud permanent");
+    ns_.ip("link del mon3");
+    std::vector<NeighbourChange> changes;
+    std::vector<LinkChange> seen;
+    const Clock::time_point deadline = Clock::now() + 3s;
+    const auto removedMon3 = [](const LinkChange& c) { return c.removed && c.link.name == "mon3"; };
+    while (Clock::now() < deadline && std::none_of(seen.begin(), seen.end(), removedMon3)) {
+        bool overrun = false;
+        const auto error = links.receive(deadline, changes, seen, overrun);
+        ASSERT_FALSE(error.has_value()) << platform::rtnl::describe(*error);
+        EXPECT_FALSE(overrun);
+    }
+    // The changes of the link made as mon2 (its peer's are there too).
+    const auto made = std::find_if(seen.begin(), seen.end(), [](const LinkChange& c) { return c.link.name == "mon2"; });
+    ASSERT_NE(made, seen.end());
+    std::vector<std::string> names;
+    for (const LinkChange& change : seen) {
+        if (change.link.index == made->link.index)
+            names.push_back((change.removed ? "-" : "+") + change.link.name);
+    }
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(names.front(), "+mon2");
+    EXPECT_NE(std::find(names.begin(), names.end(), "+mon3"), names.end());
+    EXPECT_EQ(names.back(), "-mon3");
+    EXPECT_EQ(of(changes, "10.66.0.2").size(), 1u);
+
+    // The monitor that does not follow them hears of none.
+    std::vector<LinkChange> unasked;
+    bool overrun = false;
+    changes.clear();
+    ASSERT_FALSE(monitor_.receive(Clock::now() + 100ms, changes, unasked, overrun).has_value());
+    EXPECT_TRUE(unasked.empty());
+    EXPECT_EQ(of(changes, "10.66.0.2").size(), 1u);
 }
 
 }  // namespace
