@@ -46,6 +46,21 @@ bool confirmed(const Neighbour& n)
     return n.isHost() && (n.state & (NUD_REACHABLE | NUD_PERMANENT));
 }
 
+// Each datagram waits in the kernel, charged to its socket's send buffer, until its address is
+// resolved or fails: the default buffer holds about 280 empty ones, for three seconds each. So the
+// sweep spreads them over sockets of its own, one more whenever those open are full.
+constexpr std::size_t kSendSockets = 32;
+
+// Only to hosts on a link of ours: never through a gateway, whatever the routes say.
+platform::UniqueFd openDatagramSocket()
+{
+    platform::UniqueFd fd(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP));
+    int on = 1;
+    if (fd.get() >= 0)
+        setsockopt(fd.get(), SOL_SOCKET, SO_DONTROUTE, &on, sizeof on);
+    return fd;
+}
+
 bool unsettled(Stage stage)
 {
     return stage == Stage::Waiting || stage == Stage::Sent;
@@ -67,12 +82,11 @@ public:
     // Opens the sockets; a failure is the scan's.
     std::optional<NetlinkError> open(SweepClock::time_point end, std::chrono::milliseconds wait)
     {
-        udp_.reset(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_UDP));
-        if (udp_.get() < 0 && !plan_.v4.empty())
-            return NetlinkError{platform::rtnl::NetlinkFailure::Socket, errno, "cannot open a UDP socket"};
-        // Only to hosts on a link of ours: never through a gateway, whatever the routes say.
-        int on = 1;
-        setsockopt(udp_.get(), SOL_SOCKET, SO_DONTROUTE, &on, sizeof on);
+        if (!plan_.v4.empty()) {
+            udp_.push_back(openDatagramSocket());
+            if (udp_.back().get() < 0)
+                return NetlinkError{platform::rtnl::NetlinkFailure::Socket, errno, "cannot open a UDP socket"};
+        }
         end_ = end;
         wait_ = wait;
         return std::nullopt;
@@ -91,13 +105,24 @@ public:
         to.sin_family = AF_INET;
         to.sin_port = htons(9);
         to.sin_addr.s_addr = key.address.v4NetworkOrder();
-        for (;;) {
-            if (sendto(udp_.get(), "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
+        for (std::size_t tried = 0;;) {
+            if (sendto(udp_[current_].get(), "", 0, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0)
                 break;
             if (errno == EINTR)
                 continue;
-            // A full queue or neighbour table: this address waits for the next turn.
-            if (errno == EAGAIN || errno == ENOBUFS)
+            if (errno == EAGAIN && ++tried < udp_.size()) {
+                current_ = (current_ + 1) % udp_.size();
+                continue;
+            }
+            if (errno == EAGAIN && udp_.size() < kSendSockets) {
+                if (platform::UniqueFd more = openDatagramSocket(); more.get() >= 0) {
+                    udp_.push_back(std::move(more));
+                    current_ = udp_.size() - 1;
+                    continue;
+                }
+            }
+            // Every socket full, or the neighbour table: this address waits for the next turn.
+            if (errno == EAGAIN || errno == ENOBUFS || errno == EMFILE || errno == ENFILE)
                 return SendOutcome::Later;
             // Anything else (not directly connected, refused by a filter) is this address's answer.
             const auto at = targets_.find(key);
@@ -164,11 +189,11 @@ public:
             targets_.erase(at);
     }
 
-    std::optional<SweepClock::time_point> full(SweepClock::time_point now) override
+    std::optional<SweepClock::time_point> full(SweepClock::time_point now, std::size_t waiting) override
     {
         if (now - roomRead_ >= kRoomCheck)
             readRoom(now);
-        if (!room_ || *room_ > 0)
+        if (room_ ? *room_ > 0 : waiting < kScanWindow)
             return std::nullopt;
         return roomRead_ + kRoomCheck;
     }
@@ -371,7 +396,8 @@ private:
     Targets targets_;
     std::size_t span_ = 0;     // the span of the next IPv4 address to send to
     std::uint64_t next_ = 0;   // that address, host order (one past the end of a span's last)
-    platform::UniqueFd udp_;
+    std::vector<platform::UniqueFd> udp_;
+    std::size_t current_ = 0;  // the socket the next datagram goes on
     SweepClock::time_point end_ = SweepClock::time_point::max();
     NeighbourDiscovery discovery_;
     bool v6Started_ = false;
@@ -401,7 +427,6 @@ std::optional<NetlinkError> runScan(platform::rtnl::RouteSocket& socket, const S
     SubnetTargets targets(socket, plan, raw, stream, progress);
     SweepPace pace;
     pace.interval = kScanInterval;
-    pace.window = kScanWindow;
     pace.wait = kAnswerWait;
     if (deadline)
         pace.end = SweepClock::now() + *deadline;

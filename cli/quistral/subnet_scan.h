@@ -17,13 +17,14 @@ namespace quistral {
 
 class ScanProgress;
 
-// One datagram a millisecond, at most this many addresses waited for at a time: about what
-// arp-scan sends by default, and well below the kernel's neighbour table limits.
+// One datagram a millisecond: about what arp-scan sends by default.
 inline constexpr std::chrono::microseconds kScanInterval{1000};
-inline constexpr std::size_t kScanWindow = 256;
 // The sweep never takes the kernel's neighbour table, which every namespace shares, above its
 // gc_thresh2 less this margin: above it the kernel collects entries, real ones among them, and the
-// failed entries a sweep leaves go only at its periodic collection. The room is read this often.
+// failed entries a sweep leaves go only at its periodic collection. Within that room every address
+// may be waited for at once; the room is read this often. Where it cannot be read, at most
+// kScanWindow addresses are waited for at a time.
+inline constexpr std::size_t kScanWindow = 256;
 inline constexpr std::uint32_t kTableMargin = 64;
 inline constexpr std::chrono::milliseconds kRoomCheck{100};
 // How long the replies to the all-nodes echo are taken (at most until the deadline).

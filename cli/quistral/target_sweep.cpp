@@ -90,7 +90,7 @@ std::optional<NetlinkError> TargetSweep::run()
         const SweepClock::time_point earliest = expire(now);
         const std::optional<TargetKey> target = targets_.next();
         const bool windowOpen = target && waiting_.size() < pace_.window;
-        const std::optional<SweepClock::time_point> full = windowOpen ? targets_.full(now) : std::nullopt;
+        const std::optional<SweepClock::time_point> full = windowOpen ? targets_.full(now, waiting_.size()) : std::nullopt;
         if (windowOpen && !full && nextSend <= now) {
             if (targets_.send(*target) == SendOutcome::Sent)
                 waitFor(*target);

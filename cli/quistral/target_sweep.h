@@ -70,8 +70,13 @@ public:
     [[nodiscard]] virtual std::optional<platform::rtnl::NetlinkError> resync(TargetSweep& sweep) = 0;
     // A target's time is up without an answer.
     virtual void expired(const TargetKey& target) = 0;
-    // nullopt when one more datagram may go now; else when to ask again (the kernel's table is full).
-    [[nodiscard]] virtual std::optional<SweepClock::time_point> full(SweepClock::time_point /*now*/) { return std::nullopt; }
+    // nullopt when one more datagram may go now, with waiting targets waited for; else when to ask
+    // again (the kernel's table is full).
+    [[nodiscard]] virtual std::optional<SweepClock::time_point> full(SweepClock::time_point /*now*/,
+                                                                     std::size_t /*waiting*/)
+    {
+        return std::nullopt;
+    }
     // Another socket polled beside the notifications until listenEnd (-1: none), and what it brings.
     [[nodiscard]] virtual int listenFd() const { return -1; }
     [[nodiscard]] virtual SweepClock::time_point listenEnd() const { return SweepClock::time_point::min(); }

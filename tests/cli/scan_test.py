@@ -228,6 +228,29 @@ def test_progress(ours, peers, binary, unprivileged):
     check(all(a[2] >= b[2] for a, b in zip(lines, lines[1:])), f"addresses left grow: {lines}")
 
 
+def test_all_at_once(ours, binary):
+    """The kernel sweep asks for every address of a silent /22 (1021) before the kernel has given
+    up on the first: each datagram waits in the kernel, charged to its socket, until its address
+    fails, and no one socket holds that many."""
+    ours.ip("neigh flush dev sc0")
+    scan = scan_process(ours, binary, True, "-j", "-s", "172.20.0.0/22", "-t", "20")
+    try:
+        started = time.monotonic()
+        wanted = 1021
+        asked = 0
+        while time.monotonic() - started < 2.5 and asked < wanted:
+            asked = sum(n["dst"].startswith(("172.20.0.", "172.20.1.", "172.20.2.", "172.20.3."))
+                        for n in ours.ip_json("neigh show nud all dev sc0"))
+            time.sleep(0.05)
+        failed = sum("FAILED" in n.get("state", []) for n in ours.ip_json("neigh show nud all dev sc0"))
+    finally:
+        scan.send_signal(signal.SIGINT)
+        scan.communicate(timeout=10)
+        ours.ip("neigh flush dev sc0")
+    check_equal(scan.returncode, 130, "exit status of the interrupted /22 scan")
+    check_equal(asked, wanted, f"addresses asked for within 2.5 s (failed by then: {failed})")
+
+
 def test_interface(ours, peers, binary, unprivileged):
     expected = expected_v4(peers)
     link_local = sorted((a["local"], link_mac(p, "eth0")) for p in peers for link in p.ip_json("-6 addr show dev eth0")
@@ -535,6 +558,8 @@ def body(stack, args):
         test_overflow(ours, peers, args.quistral, unprivileged)
         test_interrupted(ours, peers, args.quistral, unprivileged)
         test_stream(ours, peers, args.quistral, unprivileged)
+        if unprivileged:
+            test_all_at_once(ours, args.quistral)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 
