@@ -9,13 +9,7 @@
 #include <cerrno>
 
 namespace cli {
-namespace {
-
-constexpr std::size_t kMaxFileSize = 1 << 20;
-
-}  // namespace
-
-SettingsFile readSettingsFile(const std::string& path)
+SettingsFile readSettingsFile(const std::string& path, std::size_t maxSize)
 {
     SettingsFile file;
     const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
@@ -26,7 +20,7 @@ SettingsFile readSettingsFile(const std::string& path)
     file.regular = ::fstat(fd.get(), &file.status) == 0 && S_ISREG(file.status.st_mode);
     if (!file.regular)
         return file;
-    file.text.resize(std::min<std::size_t>(static_cast<std::size_t>(file.status.st_size), kMaxFileSize));
+    file.text.resize(std::min<std::size_t>(static_cast<std::size_t>(file.status.st_size), maxSize));
     std::size_t done = 0;
     while (done < file.text.size()) {
         const ssize_t n = ::read(fd.get(), file.text.data() + done, file.text.size() - done);

@@ -140,7 +140,7 @@ int run(int argc, char** argv)
             return kFailure;
         }
     }
-    if (options.watch || options.history)
+    if (options.watch || options.history || options.importArpwatch)
         return quistral::runWatchProgram(argv, raw);
 
     platform::rtnl::RouteSocket socket;

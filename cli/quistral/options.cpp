@@ -196,12 +196,12 @@ constexpr cli::Option<Options> kOptions[] = {
          o.noDb = true;
          return taken();
      }},
-    {{"history", 0, "MAC|ADDRESS",
-      "what the station database knows of a MAC (each address it had, where and when) or an address (each MAC "
-      "it had), and the events of it"},
+    {{"history", 0, "MAC|HOST",
+      "what the station database knows of a MAC (each address it had, where and when) or of a host's addresses "
+      "(each MAC they had; a name is resolved), and the events of them"},
      [](Options& o, std::string_view value) {
          if (value.empty())
-             return refused("--history needs a MAC or an address");
+             return refused("--history needs a MAC or a host");
          o.history = std::string(value);
          return taken();
      }},
@@ -234,6 +234,19 @@ constexpr cli::Option<Options> kOptions[] = {
       "with --watch, locally administered MACs: mark (the default), group (one station per interface and address "
       "while its MACs are such) or mute"},
      [](Options& o, std::string_view value) { return watchSetting(o, "randomized", value); }},
+    {{"retention", 0, "DURATION",
+      "with --watch, prune from the database the stations unseen and the events older than DURATION (30d, 1y is "
+      "365d); off by default"},
+     [](Options& o, std::string_view value) { return watchSetting(o, "retention", value); }},
+    {{"import-arpwatch", 0, "FILE",
+      "read arpwatch's station file (arp.dat) into the station database and exit",
+      cli::Completion::File},
+     [](Options& o, std::string_view value) {
+         if (value.empty())
+             return refused("--import-arpwatch needs a file");
+         o.importArpwatch = std::string(value);
+         return taken();
+     }},
     {{"config", 0, "FILE",
       "with --watch, the settings file (default $XDG_CONFIG_HOME/quistral-nembrin/watch.conf, else "
       "~/.config/...)",
@@ -307,7 +320,8 @@ constexpr cli::CommandText kText{
     "Usage: quistral-cli [OPTIONS] [HOST...]\n"
     "       quistral-cli [OPTIONS] -s CIDR|INTERFACE\n"
     "       quistral-cli [OPTIONS] -w [--count N]\n"
-    "       quistral-cli [OPTIONS] --history MAC|ADDRESS\n"
+    "       quistral-cli [OPTIONS] --history MAC|HOST\n"
+    "       quistral-cli [OPTIONS] --import-arpwatch FILE\n"
     "       quistral-cli [OPTIONS] -R AGENT... [--switch AGENT...] [HOST...]\n"
     "       quistral-cli [OPTIONS] --switch AGENT... [MAC...]\n"
     "Show the MAC address of each HOST (a host name, an IPv4 or an IPv6 address)\n"
@@ -347,12 +361,16 @@ std::optional<std::string> conflict(const Options& options)
         && (options.watch || scan || !options.hosts.empty() || options.tableChosen || options.probe
             || !options.routers.empty() || !options.switches.empty() || options.noDb))
         return "--history reads the station database alone: it takes no HOST and no other mode";
-    if (options.db && !options.watch && !options.history)
-        return "--db goes with --watch or --history";
+    if (options.db && !options.watch && !options.history && !options.importArpwatch)
+        return "--db goes with --watch, --history or --import-arpwatch";
     if (options.noDb && !options.watch)
         return "--no-db goes with --watch";
     if ((options.config || !options.watchSettings.empty()) && !options.watch)
-        return "--config, --events, --gone-after, --randomized and --exec... go with --watch";
+        return "--config, --events, --gone-after, --randomized, --retention and --exec... go with --watch";
+    if (options.importArpwatch
+        && (options.watch || options.history || scan || !options.hosts.empty() || options.tableChosen
+            || options.probe || !options.routers.empty() || !options.switches.empty() || options.noDb))
+        return "--import-arpwatch fills the station database alone: it takes no HOST and no other mode";
     if (options.db && options.noDb)
         return "--db and --no-db exclude each other";
     if (options.force && !scan)

@@ -25,6 +25,7 @@ struct Options : cli::CommonOptions {
     bool noDb = false;              // --no-db: a watch that remembers nothing
     std::optional<std::string> history;  // --history: a MAC or an address to look up in the database
     std::optional<std::string> config;   // --config: the watch's settings file instead of the user's
+    std::optional<std::string> importArpwatch;  // --import-arpwatch: arpwatch's arp.dat into the database
     // Watch settings as the command line gives them, each KEY VALUE of the settings file (the
     // watch program parses them, with the file's).
     std::vector<std::pair<std::string, std::string>> watchSettings;

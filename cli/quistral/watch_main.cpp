@@ -3,6 +3,7 @@
 #include "cli/common/cache_folder.h"
 #include "cli/common/output_buffer.h"
 #include "cli/common/replace_file.h"
+#include "cli/common/settings_file.h"
 #include "cli/common/standard_streams.h"
 #include "cli/common/vendor_registry.h"
 #include "cli/common/vendor_text.h"
@@ -10,6 +11,7 @@
 #include "cli/quistral/journal_sink.h"
 #include "cli/quistral/options.h"
 #include "cli/quistral/watch_mode.h"
+#include "cli/stations/arpwatch_import.h"
 #include "cli/stations/station_db.h"
 #include "cli/stations/watch_config.h"
 #include "platform/rtnl/route_socket.h"
@@ -89,11 +91,47 @@ std::optional<stations::WatchConfig> watchConfig(const quistral::Options& option
     return config;
 }
 
+// Exit status 0 when every line was taken, 1 when some were refused (each said), 2 when the file
+// or the database cannot be used.
+int importArpwatch(const quistral::Options& options, const std::string& file)
+{
+    // arpwatch keeps a line of about 60 bytes a station: 64 MiB is a million stations.
+    constexpr std::size_t kMaxArpDat = std::size_t{64} << 20;
+    const cli::SettingsFile read = cli::readSettingsFile(file, kMaxArpDat);
+    if (read.error != 0 || !read.regular) {
+        cli::writeMessage(kProgram, file, read.error != 0 ? std::strerror(read.error) : "not a regular file");
+        return kFailure;
+    }
+    std::string problem;
+    const std::string path = stationPath(options, problem);
+    std::unique_ptr<stations::StationDb> db = path.empty() ? nullptr : stations::StationDb::open(path, problem);
+    if (!db) {
+        cli::writeMessage(kProgram, "no station database: " + problem);
+        return kFailure;
+    }
+    const stations::ImportResult result = stations::importArpDat(read.text, file, *db);
+    for (const std::string& refused : result.problems)
+        cli::writeMessage(kProgram, refused);
+    if (std::optional<std::string> failed = db->commitDue(true)) {
+        cli::writeMessage(kProgram, "the station database failed: " + *failed);
+        return kFailure;
+    }
+    cli::OutputBuffer out;
+    out.text() += std::to_string(result.imported) + " stations imported, " + std::to_string(result.problems.size())
+                  + " lines refused\n";
+    if (!out.flush()) {
+        cli::writeMessage(kProgram, std::string("cannot write the output: ") + std::strerror(out.error()));
+        return kFailure;
+    }
+    return result.problems.empty() ? 0 : 1;
+}
+
 int run(int argc, char** argv)
 {
     const quistral::Parsed parsed = quistral::parseOptions(argc, argv);
-    if (parsed.outcome != quistral::ParseOutcome::Run || !(parsed.options.watch || parsed.options.history)) {
-        cli::writeMessage(kProgram, "the watch program runs only as quistral-cli -w or --history");
+    if (parsed.outcome != quistral::ParseOutcome::Run
+        || !(parsed.options.watch || parsed.options.history || parsed.options.importArpwatch)) {
+        cli::writeMessage(kProgram, "the watch program runs only as quistral-cli -w, --history or --import-arpwatch");
         return kFailure;
     }
     const quistral::Options& options = parsed.options;
@@ -112,6 +150,8 @@ int run(int argc, char** argv)
         }
         return status;
     }
+    if (options.importArpwatch)
+        return importArpwatch(options, *options.importArpwatch);
     const std::optional<stations::WatchConfig> config = watchConfig(options);
     if (!config)
         return kFailure;
@@ -134,6 +174,7 @@ int run(int argc, char** argv)
     settings.journal = quistral::standardOutputIsJournal();
     if (const stations::HookConfig& hook = config->hook; hook.program)
         settings.hook = quistral::HookSettings{*hook.program, hook.timeout, hook.cooldown, hook.jobs, hook.queue};
+    settings.retention = config->retention;
     const int status = quistral::runWatch(socket, settings, vendors.get(), openStations(options), out);
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);

@@ -29,6 +29,8 @@ constexpr std::chrono::seconds kSubnetsEvery{1};
 // An event waits at most this long for its address's name, and the loop looks again this often.
 constexpr std::chrono::seconds kNameWait{1};
 constexpr std::chrono::milliseconds kNameCheck{10};
+// With a retention, the database is pruned at start and then this often.
+constexpr std::chrono::hours kPruneEvery{1};
 
 // Events in the order told, each held until its address's name is known or its wait is over.
 class NamingQueue {
@@ -159,6 +161,15 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
         db.reset();
     };
 
+    std::optional<std::chrono::steady_clock::time_point> pruned;
+    const auto pruneDue = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (!database || !settings.retention || (pruned && now - *pruned < kPruneEvery))
+            return;
+        database->prune(stations::Clock::now() - *settings.retention);
+        pruned = now;
+    };
+    pruneDue();
     std::optional<stations::NameLookups> lookups;
     if (settings.names)
         lookups.emplace();
@@ -221,6 +232,7 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
         ready.clear();
         for (stations::EventSink* sink : sinks)
             sink->flush();
+        pruneDue();
         // At most a second's events are lost when the watch is killed.
         if (database) {
             if (std::optional<std::string> problem = database->commitDue())

@@ -10,6 +10,7 @@
 #include "cli/stations/station_db.h"
 #include "platform/rtnl/route_socket.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -23,6 +24,7 @@ struct WatchSettings {
     stations::ClassifierSettings classes;
     stations::EventFilter filter;  // what is printed
     bool names = true;             // the reverse name of each station's address
+    std::optional<std::chrono::milliseconds> retention;  // what is older is pruned from the database
     std::optional<HookSettings> hook;  // --exec: a program for each event printed
     bool journal = false;  // each event an entry of the journal, with its fields, instead of a line
 };

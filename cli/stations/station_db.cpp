@@ -345,6 +345,26 @@ void StationDb::record(const StationEvent& event)
         fail("cannot keep a station's name");
 }
 
+void StationDb::prune(Time before)
+{
+    if (!begin())
+        return;
+    Statement stations(connection_.get(), "DELETE FROM stations WHERE last_seen < ?1");
+    Statement events(connection_.get(), "DELETE FROM events WHERE time < ?1");
+    const std::string text = formatTime(before);
+    for (Statement* statement : {&stations, &events}) {
+        if (!statement->valid()) {
+            fail("cannot prune");
+            return;
+        }
+        statement->bind(1, std::string_view(text));
+        if (statement->step() != SQLITE_DONE) {
+            fail("cannot prune");
+            return;
+        }
+    }
+}
+
 std::optional<std::string> StationDb::commitDue(bool now)
 {
     if (problem_)

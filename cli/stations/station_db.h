@@ -64,6 +64,9 @@ public:
     // Keeps an event told, in the transaction under way, and its name as the station's.
     void record(const StationEvent& event);
 
+    // Drops the stations last seen before before, and the events told before it.
+    void prune(Time before);
+
     // Why the database failed, once it has; every call after that does nothing.
     [[nodiscard]] const std::optional<std::string>& failed() const { return problem_; }
 

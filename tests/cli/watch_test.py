@@ -465,8 +465,10 @@ def test_history(ns, binary, unprivileged, path):
     check(len(lines) == 4 and all("10.55.4.3" in line and "wa0" in line for line in lines)
           and sum("changed" in line for line in lines) == 1, f"text lines of an address: {out!r}")
     for subject, expected in (("10.55.99.1", (1, "", "")),
-                              ("not-an-address", (2, "", "quistral-cli: --history takes a MAC address or an IP "
-                                                         "address, not 'not-an-address'\n"))):
+                              # A literal refused as every mode refuses it ("not-an-address" was refused
+                              # here before --history took host names; names are tested in test_arpwatch).
+                              ("10.1", (2, "", "quistral-cli: 10.1: not an address in dotted-decimal form: it "
+                                               "would mean 10.0.0.1\n"))):
         check_equal(history(ns, binary, unprivileged, path, subject), expected, f"--history {subject}")
 
 
@@ -793,8 +795,116 @@ def test_choosing(stack, ns, binary, unprivileged):
                 "a bad line of watch.conf")
 
 
+PEER, PEER_MAC = "10.55.20.2", "00:1a:2b:00:20:02"
+
+
+def arpwatch_file(stack):
+    """An arp.dat that arpwatch itself wrote: it listens in a namespace of its own while a peer
+    namespace sends a datagram to it (an ARP request first), and writes its file when stopped."""
+    folder = temp_dir(stack)
+    path = os.path.join(folder, "arp.dat")
+    open(path, "w").close()
+    listener = Namespace(stack, "aw", f"{PEER} peer-two.test\n")
+    peer = Namespace(stack, "ap")
+    listener.ip(f"link add wa0 type veth peer name wb0 netns {peer.name}")
+    peer.ip(f"link set wb0 address {PEER_MAC}")
+    listener.ip("addr add 10.55.20.1/16 dev wa0")
+    peer.ip(f"addr add {PEER}/16 dev wb0")
+    listener.ip("link set wa0 up")
+    peer.ip("link set wb0 up")
+    arpwatch = subprocess.Popen(["ip", "netns", "exec", listener.name, "arpwatch", "-d", "-Q", "-f", path, "-i", "wa0"],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    lines = queue.Queue()
+    threading.Thread(target=lambda: [lines.put(line) for line in arpwatch.stdout], daemon=True).start()
+    out = ""
+    try:
+        # Each datagram after a flush of the peer's table starts with an ARP request, until arpwatch,
+        # which says so with -d, has seen one.
+        deadline = time.monotonic() + 10
+        while f"new station ({PEER})" not in out and time.monotonic() < deadline:
+            peer.ip("neigh flush dev wb0")
+            peer.exec(["python3", "-c", "import socket; s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM);"
+                                        f" s.bind(('{PEER}', 0)); s.sendto(b'x', ('10.55.20.1', 9))"])
+            try:
+                while True:
+                    out += lines.get(timeout=0.3)
+            except queue.Empty:
+                pass
+        arpwatch.send_signal(signal.SIGTERM)
+        arpwatch.wait(timeout=10)
+    finally:
+        if arpwatch.poll() is None:
+            arpwatch.kill()
+            arpwatch.wait()
+    with open(path) as f:
+        text = f.read()
+    check(PEER in text and PEER_MAC in text, f"arpwatch saw the peer: {text!r} {out!r}")
+    return text
+
+
+def test_arpwatch(stack, ns, binary, unprivileged, arp_dat):
+    """--import-arpwatch takes what arpwatch wrote: a station it knew is no new one to the watch;
+    a bad line is said with its number, escaped; --history finds a host by name; --retention prunes
+    what is older."""
+    folder = own_folder(stack, unprivileged)
+    path = os.path.join(folder, "stations.db")
+    dat = os.path.join(folder, "arp.dat")
+    with open(dat, "w") as f:
+        f.write(arp_dat + "00:1a:2b:00:20:09\t10.55.20.9\t1799121901\tbad\x1b[2Jname\twa0\textra\n"
+                + "00:1a:2b:00:20:08\t10.55.20.8\t1799121901\tcontrol\x1b[2Jname\twa0\n")
+    if unprivileged:
+        os.chown(dat, 65534, 65534)
+    p = ns.exec([binary, "--import-arpwatch", dat, "--db", path], unprivileged=unprivileged)
+    lines = arp_dat.count("\n")
+    check_equal((p.returncode, p.stdout, p.stderr),
+                (1, f"{lines + 1} stations imported, 1 lines refused\n",
+                 f"quistral-cli: {dat}:{lines + 1}: more than five fields\n"), "--import-arpwatch")
+    with sqlite3.connect(path) as db:
+        check_equal(db.execute("SELECT name FROM stations WHERE mac=?", (PEER_MAC,)).fetchall(), [("peer-two",)],
+                    "arpwatch's name kept")
+        db.execute("INSERT INTO stations(mac, address, interface, first_seen, last_seen) VALUES"
+                   " ('00:1a:2b:00:20:07', '10.55.20.7', 'wa0', '2020-01-01T00:00:00.000Z', '2020-01-01T00:00:00.000Z')")
+        db.execute("INSERT INTO events(time, event, mac, address, interface) VALUES"
+                   " ('2020-01-01T00:00:00.000Z', 'new', '00:1a:2b:00:20:07', '10.55.20.7', 'wa0')")
+    p = ns.exec([binary, "--history", "10.55.20.8", "--db", path], unprivileged=unprivileged)
+    check(p.returncode == 0 and "\x1b" not in p.stdout and "control\\x1b[2Jname" in p.stdout,
+          f"a name from the file escaped in text: {p.stdout!r}")
+
+    ns.ip("neigh flush dev wa0 nud all")
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor", "--retention", "30d", db=path)
+    try:
+        ready(ns, w, block=21)
+        # The station arpwatch knew makes no event: the next one is the new station after it.
+        ns.ip(f"neigh replace {PEER} lladdr {PEER_MAC} dev wa0 nud permanent")
+        ns.ip("neigh replace 10.55.20.3 lladdr 00:1a:2b:00:20:03 dev wa0 nud permanent")
+        expect(w, {"event": "new", "dst": "10.55.20.3"}, "the event after a station arpwatch knew")
+    finally:
+        check_equal(w.stop(), 0, "exit status of the watch after the import")
+    ns.ip("neigh flush dev wa0 nud all")
+    with sqlite3.connect(path) as db:
+        check_equal(db.execute("SELECT count(*) FROM stations WHERE last_seen < '2021'").fetchone()[0], 0,
+                    "a station unseen for years pruned")
+        check_equal(db.execute("SELECT count(*) FROM events WHERE time < '2021'").fetchone()[0], 0,
+                    "an event of years ago pruned")
+    for fmt in ("-j", "--csv", None):
+        p = ns.exec([binary, "--history", "peer-two.test", "--db", path] + ([fmt] if fmt else []),
+                    unprivileged=unprivileged)
+        check_equal((p.returncode, p.stderr), (0, ""), f"--history of a host name ({fmt})")
+        if fmt == "-j":
+            records = json.loads(p.stdout)
+            check_equal([(r["record"], r["dst"], r["lladdr"], r.get("name")) for r in records],
+                        [("station", PEER, PEER_MAC, "peer-two")], "the host's station")
+        elif fmt == "--csv":
+            rows = list(csv.DictReader(io.StringIO(p.stdout, newline="")))
+            check_equal([(r["dst"], r["name"]) for r in rows], [(PEER, "peer-two")], "the host's station in CSV")
+        else:
+            check(PEER in p.stdout and "peer-two" in p.stdout, f"the host's station in text: {p.stdout!r}")
+    p = ns.exec([binary, "--history", "nowhere.test", "--db", path], unprivileged=unprivileged)
+    check(p.returncode == 2 and p.stderr.startswith("quistral-cli: nowhere.test: "), f"a name without address: {p}")
+
+
 def body(stack, args):
-    ns = Namespace(stack, "w", "10.55.10.2 station2.test\n")
+    ns = Namespace(stack, "w", f"10.55.10.2 station2.test\n{PEER} peer-two.test\n")
     # Names no file holds are asked of the namespace's own loopback, which refuses at once.
     with open(os.path.join(ns.etc, "resolv.conf"), "w") as f:
         f.write("nameserver 127.0.0.1\n")
@@ -809,6 +919,7 @@ def body(stack, args):
     os.chmod(data, 0o755)
     write_vendor_data(data, oui='MA-L,001A2B,Quote Co,x\nMA-L,00005E,"Google, Inc.",x\n')
     ns.vendors = data
+    arp_dat = arpwatch_file(stack)
     for unprivileged in (False, True):
         test_events(ns, args.quistral, unprivileged, data)
         test_text(ns, args.quistral, unprivileged, data)
@@ -822,6 +933,7 @@ def body(stack, args):
         test_hook_limits(stack, ns, args.quistral, unprivileged)
         test_kinds(stack, ns, args.quistral, unprivileged)
         test_choosing(stack, ns, args.quistral, unprivileged)
+        test_arpwatch(stack, ns, args.quistral, unprivileged, arp_dat)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 
