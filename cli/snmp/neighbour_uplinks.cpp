@@ -42,30 +42,45 @@ constexpr std::int64_t kAlias = 1;
 constexpr std::int64_t kName = 5;
 constexpr std::int64_t kLocal = 7;
 
-// The one interface that a local port's ID names, by ifName (or ifAlias for that subtype).
-std::optional<std::uint32_t> namedInterface(const NeighbourColumns& columns, std::uint32_t port)
+// A local port's octet string value in one of lldpLocPortTable's columns; null when none.
+const std::string* localValue(const Column& column, std::uint32_t port)
 {
-    std::optional<std::int64_t> subtype;
-    for (const Varbind& varbind : columns.lldpLocalPortIdSubtype)
-        if (varbind.index.size() == 1 && varbind.index[0] == port && varbind.type == kInteger)
-            subtype = varbind.integer;
-    if (subtype != kAlias && subtype != kName && subtype != kLocal)
-        return std::nullopt;
-    const Varbind* id = nullptr;
-    for (const Varbind& varbind : columns.lldpLocalPortId)
-        if (varbind.index.size() == 1 && varbind.index[0] == port && varbind.type == kOctets)
-            id = &varbind;
-    if (id == nullptr || id->bytes.empty())
-        return std::nullopt;
+    const std::string* value = nullptr;
+    for (const Varbind& varbind : column)
+        if (varbind.index.size() == 1 && varbind.index[0] == port && varbind.type == kOctets && !varbind.bytes.empty())
+            value = &varbind.bytes;
+    return value;
+}
+
+// The one interface with this ifName (or ifAlias); nullopt when none or several have it.
+std::optional<std::uint32_t> interfaceNamed(const InterfaceNames& names, const std::string& text, bool alias)
+{
     std::optional<std::uint32_t> found;
-    for (const auto& [ifindex, name] : columns.names) {
-        if ((subtype == kAlias ? name.alias : name.name) != id->bytes)
+    for (const auto& [ifindex, name] : names) {
+        if ((alias ? name.alias : name.name) != text)
             continue;
         if (found)
             return std::nullopt;
         found = ifindex;
     }
     return found;
+}
+
+// The interface that a local port's ID names (by ifName, or ifAlias for that subtype), else its
+// description.
+std::optional<std::uint32_t> namedInterface(const NeighbourColumns& columns, std::uint32_t port)
+{
+    std::optional<std::int64_t> subtype;
+    for (const Varbind& varbind : columns.lldpLocalPortIdSubtype)
+        if (varbind.index.size() == 1 && varbind.index[0] == port && varbind.type == kInteger)
+            subtype = varbind.integer;
+    if (subtype == kAlias || subtype == kName || subtype == kLocal)
+        if (const std::string* id = localValue(columns.lldpLocalPortId, port))
+            if (std::optional<std::uint32_t> found = interfaceNamed(columns.names, *id, subtype == kAlias))
+                return found;
+    if (const std::string* description = localValue(columns.lldpLocalPortDesc, port))
+        return interfaceNamed(columns.names, *description, false);
+    return std::nullopt;
 }
 
 }  // namespace

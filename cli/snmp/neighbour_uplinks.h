@@ -23,15 +23,17 @@ struct UplinkPorts {
 };
 
 // lldpRemSysCapEnabled: index timeMark.localPortNum.remIndex. Its local port number is the
-// interface whose ifName (or ifAlias) lldpLocPortTable gives as the port's ID, where it names
-// exactly one; else the bridge port of that number, as LLDP-MIB has it for bridges; else, where no
-// bridge port has that number, the ifIndex of that number, as some agents number their ports.
+// interface whose ifName (or ifAlias) lldpLocPortTable gives as the port's ID, else as its
+// description, where that names exactly one; else the bridge port of that number, as LLDP-MIB has
+// it for bridges; else, where no bridge port has that number, the ifIndex of that number, as
+// some agents (lldpd) number their ports.
 // lldpV2RemSysCapEnabled: index timeMark.ifIndex.destMacIndex.remIndex. cdpCacheCapabilities:
 // index ifIndex.deviceIndex.
 struct NeighbourColumns {
     const Column& lldpCapabilities;
     const Column& lldpLocalPortIdSubtype;
     const Column& lldpLocalPortId;
+    const Column& lldpLocalPortDesc;
     const Column& lldpV2Capabilities;
     const Column& cdpCapabilities;
     const Column& basePortIfIndex;

@@ -38,12 +38,13 @@ inline constexpr std::array<std::uint32_t, 11> kBasePortIfIndex{1, 3, 6, 1, 2, 1
 inline constexpr std::array<std::uint32_t, 14> kVtpVlanState{1, 3, 6, 1, 4, 1, 9, 9, 46, 1, 3, 1, 1, 2};
 
 // LLDP-MIB lldpRemSysCapEnabled (index timeMark.localPortNum.remIndex) and lldpLocPortTable's
-// lldpLocPortIdSubtype and lldpLocPortId (index localPortNum); LLDP-V2-MIB lldpV2RemSysCapEnabled
+// lldpLocPortIdSubtype, lldpLocPortId and lldpLocPortDesc (index localPortNum); LLDP-V2-MIB lldpV2RemSysCapEnabled
 // (index timeMark.ifIndex.destMacIndex.remIndex); CISCO-CDP-MIB cdpCacheCapabilities (index
 // ifIndex.deviceIndex).
 inline constexpr std::array<std::uint32_t, 11> kLldpRemCapEnabled{1, 0, 8802, 1, 1, 2, 1, 4, 1, 1, 12};
 inline constexpr std::array<std::uint32_t, 11> kLldpLocPortIdSubtype{1, 0, 8802, 1, 1, 2, 1, 3, 7, 1, 2};
 inline constexpr std::array<std::uint32_t, 11> kLldpLocPortId{1, 0, 8802, 1, 1, 2, 1, 3, 7, 1, 3};
+inline constexpr std::array<std::uint32_t, 11> kLldpLocPortDesc{1, 0, 8802, 1, 1, 2, 1, 3, 7, 1, 4};
 inline constexpr std::array<std::uint32_t, 13> kLldpV2RemCapEnabled{1, 3, 111, 2, 802, 1, 1, 13, 1, 4, 1, 1, 13};
 inline constexpr std::array<std::uint32_t, 14> kCdpCacheCapabilities{1, 3, 6, 1, 4, 1, 9, 9, 23, 1, 2, 1, 1, 9};
 

@@ -48,6 +48,7 @@ enum Subtree : std::size_t {
     LldpRemCap,
     LldpLocPortIdSubtype,
     LldpLocPortId,
+    LldpLocPortDesc,
     LldpV2RemCap,
     CdpCacheCap,
     kSubtreeCount
@@ -57,14 +58,16 @@ constexpr std::array<oid::Oid, kSubtreeCount> kSubtrees{
     oid::kPhysicalAddress, oid::kPhysicalType, oid::kPhysicalState, oid::kMediaAddress, oid::kMediaType,
     oid::kIfName,          oid::kIfDescr,      oid::kIfAlias,       oid::kQFdbPort,     oid::kQFdbStatus,
     oid::kVlanFdbId,       oid::kDFdbPort,     oid::kDFdbStatus,    oid::kBasePortIfIndex, oid::kVtpVlanState,
-    oid::kLldpRemCapEnabled, oid::kLldpLocPortIdSubtype, oid::kLldpLocPortId, oid::kLldpV2RemCapEnabled,
+    oid::kLldpRemCapEnabled, oid::kLldpLocPortIdSubtype, oid::kLldpLocPortId, oid::kLldpLocPortDesc,
+    oid::kLldpV2RemCapEnabled,
     oid::kCdpCacheCapabilities};
 constexpr std::array<const char*, kSubtreeCount> kTables{
     "ipNetToPhysicalTable", "ipNetToPhysicalTable", "ipNetToPhysicalTable", "ipNetToMediaTable",
     "ipNetToMediaTable",    "ifXTable",             "ifTable",              "ifXTable",
     "dot1qTpFdbTable",      "dot1qTpFdbTable",      "dot1qVlanCurrentTable", "dot1dTpFdbTable",
     "dot1dTpFdbTable",      "dot1dBasePortTable",   "vtpVlanTable",
-    "lldpRemTable",         "lldpLocPortTable",     "lldpLocPortTable",     "lldpV2RemTable",
+    "lldpRemTable",         "lldpLocPortTable",     "lldpLocPortTable",     "lldpLocPortTable",
+    "lldpV2RemTable",
     "cdpCacheTable"};
 
 constexpr std::uint64_t bits(std::initializer_list<Subtree> subtrees)
@@ -87,7 +90,7 @@ constexpr std::uint64_t kRouterSubtrees
     = bits({PhysAddress, PhysType, PhysState, MediaAddress, MediaType, IfName, IfDescr, IfAlias});
 constexpr std::uint64_t kSwitchSubtrees
     = bits({QFdbPort, QFdbStatus, VlanFdbId, DFdbPort, DFdbStatus, BasePortIfIndex, IfName, IfDescr, IfAlias,
-            LldpRemCap, LldpLocPortIdSubtype, LldpLocPortId, LldpV2RemCap, CdpCacheCap});
+            LldpRemCap, LldpLocPortIdSubtype, LldpLocPortId, LldpLocPortDesc, LldpV2RemCap, CdpCacheCap});
 // The VLAN list besides, for --per-vlan; then each VLAN's own view of the bridge tables.
 constexpr std::uint64_t kVlanListSubtrees = bits({VtpVlanState});
 constexpr std::uint64_t kPerVlanSubtrees = bits({DFdbPort, DFdbStatus, BasePortIfIndex});
@@ -188,7 +191,8 @@ SwitchTable switchTable(const AgentSpec& agent, const AgentWalk& walk, bool& rea
                                 column(walk, DFdbPort), column(walk, DFdbStatus), column(walk, BasePortIfIndex)});
     table.names = interfaceNames(column(walk, IfName), column(walk, IfDescr), column(walk, IfAlias));
     table.neighbours = neighbourUplinks({column(walk, LldpRemCap), column(walk, LldpLocPortIdSubtype),
-                                         column(walk, LldpLocPortId), column(walk, LldpV2RemCap),
+                                         column(walk, LldpLocPortId), column(walk, LldpLocPortDesc),
+                                         column(walk, LldpV2RemCap),
                                          column(walk, CdpCacheCap), column(walk, BasePortIfIndex), table.names});
     if (read && column(walk, QFdbPort).empty() && column(walk, DFdbPort).empty())
         writeMessage(kProgram, agent.peer, "no forwarding entries (neither dot1qTpFdbTable nor dot1dTpFdbTable has a row)");

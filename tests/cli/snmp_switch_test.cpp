@@ -155,10 +155,12 @@ TEST(NeighbourUplinks, TakesBridgesAndRoutersButNoPhoneAndMapsTheLocalPort)
         octets({0, 50, 1}, "\x20"),                       // named through lldpLocPortTable: ifIndex 1008
         octets({0, 51, 1}, "\x20"),                       // a name no interface has: bridge port 51
         octets({0, 1009, 1}, "\x20"),                     // no bridge port, an ifIndex: that interface
+        octets({0, 52, 1}, "\x20"),                       // a MAC as its ID, its description names ge-0/0/7
         octets({0, 1, 7, 7}, "\x20"),                     // a wrong index
     };
-    const Column subtype{integer({50}, 1), integer({51}, 5)};
-    const Column portId{octets({50}, "to core"), octets({51}, "ge-0/0/99")};
+    const Column subtype{integer({50}, 1), integer({51}, 5), integer({52}, 3)};
+    const Column portId{octets({50}, "to core"), octets({51}, "ge-0/0/99"), octets({52}, "\x02\0\0\0\0\x34")};
+    const Column portDesc{octets({52}, "ge-0/0/7")};
     const Column lldpV2{octets({0, 2001, 1, 1}, "\x08"), octets({0, 2002, 1, 1}, "\x04")};
     const Column cdp{octets({3001, 1}, std::string("\0\0\0\x28", 4)),   // switch, IGMP
                      octets({3002, 1}, std::string("\0\0\x04\x90", 4)), // host, phone, MAC relay
@@ -166,9 +168,9 @@ TEST(NeighbourUplinks, TakesBridgesAndRoutersButNoPhoneAndMapsTheLocalPort)
                      octets({3004, 1}, std::string("\0\0\0\x10", 4)),   // host
                      octets({3005, 1}, std::string("\0\0\0\0\x08", 5))}; // too long
     names[1009].name = "ge-0/0/9";
-    const cli::snmp::UplinkPorts uplinks = cli::snmp::neighbourUplinks({lldp, subtype, portId, lldpV2, cdp, base, names});
+    const cli::snmp::UplinkPorts uplinks = cli::snmp::neighbourUplinks({lldp, subtype, portId, portDesc, lldpV2, cdp, base, names});
     EXPECT_EQ(uplinks.bridgePorts, (std::set<std::uint32_t>{7, 9, 51}));
-    EXPECT_EQ(uplinks.ifindexes, (std::set<std::uint32_t>{1008, 1009, 2001, 3001, 3003}));
+    EXPECT_EQ(uplinks.ifindexes, (std::set<std::uint32_t>{1007, 1008, 1009, 2001, 3001, 3003}));
     EXPECT_TRUE(uplinks.holds(8, 1008));
     EXPECT_TRUE(uplinks.holds(7, 0));
     EXPECT_FALSE(uplinks.holds(11, 0));

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::size_t kColumns = 19;
+constexpr std::size_t kColumns = 20;
 
 class Reader {
 public:
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     cli::snmp::SwitchTable table;
     table.entries = cli::snmp::fdbEntries({c[8], c[9], c[10], c[11], c[12], c[13]});
     table.names = names;
-    table.neighbours = cli::snmp::neighbourUplinks({c[14], c[15], c[16], c[17], c[18], c[13], names});
+    table.neighbours = cli::snmp::neighbourUplinks({c[14], c[15], c[16], c[17], c[18], c[19], c[13], names});
     for (const std::uint32_t port : table.neighbours.bridgePorts)
         QN_FUZZ_CHECK(port >= 1 && port <= 0x7fffffff);
     for (const std::uint32_t ifindex : table.neighbours.ifindexes)
