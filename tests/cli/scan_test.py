@@ -112,7 +112,8 @@ def scan_json(ours, binary, unprivileged, *args, status=0, keep_raw=False):
 def arp_scan(ours):
     p = ours.exec(["arp-scan", "-I", "sa0", "-l", "-q", "-x", "-r", "2"])
     check_equal(p.returncode, 0, f"arp-scan ({p.stderr.strip()})")
-    return sorted(tuple(line.split()[:2]) for line in p.stdout.splitlines() if line.strip())
+    # A retry sent before a slow reply came brings a second reply (arp-scan's DUP): one host still.
+    return sorted({tuple(line.split()[:2]) for line in p.stdout.splitlines() if line.strip()})
 
 
 def reachable(ours, family):
