@@ -16,7 +16,7 @@ import signal
 import subprocess
 import time
 
-from cli_harness import Failure, Namespace, Skip, check, check_equal, link_mac, main, run
+from cli_harness import Failure, Namespace, Skip, check, check_equal, link_mac, main, run, temp_dir
 
 # Root without CAP_NET_RAW, so that root too runs the kernel's IPv4 sweep (raw ARP has a test of its
 # own); an interface's IPv6 neighbours are asked with the capability, through the raw ICMPv6 socket.
@@ -252,7 +252,7 @@ def test_all_at_once(ours, binary):
     check_equal(asked, wanted, f"addresses asked for within 2.5 s (failed by then: {failed})")
 
 
-def test_interface(ours, peers, binary, unprivileged):
+def test_interface(ours, peers, binary, unprivileged, capable_dir):
     expected = expected_v4(peers)
     link_local = sorted((a["local"], link_mac(p, "eth0")) for p in peers for link in p.ip_json("-6 addr show dev eth0")
                         for a in link["addr_info"] if a["local"].startswith("fe80:"))
@@ -289,6 +289,14 @@ def test_interface(ours, peers, binary, unprivileged):
         # -4 asks for no IPv6: nothing left out, nothing to say.
         hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-4", "-s", "sa0", "-t", "1", keep_raw=True)
         check_equal((sorted((h["dst"], h["lladdr"]) for h in hosts), p.stderr), (expected, ""), "-4 as nobody")
+        # The capability, not the user, opens the raw socket: a copy of the program with CAP_NET_RAW as
+        # a file capability finds the IPv6 neighbours as nobody.
+        fresh()
+        capable = os.path.join(capable_dir, "quistral-cli")
+        p, _ = scan(ours, capable, unprivileged, "-j", "-n", "-6", "-s", "sa0", "-t", "1", keep_raw=True)
+        check_equal((p.returncode, p.stderr), (0, ""), "a scan as nobody with the capability")
+        check_equal(sorted((h["dst"], h["lladdr"]) for h in json.loads(p.stdout)), six,
+                    "IPv6 neighbours as nobody with the capability")
         ours.sysctl("net.ipv4.ping_group_range", "0 2147483647")
         fresh()
         found4, found6, stderr = scan6()
@@ -325,16 +333,16 @@ def test_interface(ours, peers, binary, unprivileged):
             ours.ip(f"-6 neigh add {known} lladdr 02:00:00:00:00:09 dev sa0 nud stale")
             ours.ip("-6 neigh add 2001:db8:70::99 lladdr 02:00:00:00:00:98 dev sa0 nud stale")
             # The entry changes while the scan waits for its answer: still none.
-            scan = scan_process(ours, binary, unprivileged, "-j", "-s", "sa0", "-t", "2", keep_raw=True)
+            process = scan_process(ours, binary, unprivileged, "-j", "-s", "sa0", "-t", "2", keep_raw=True)
             try:
                 time.sleep(0.5)
                 ours.ip("-6 neigh replace 2001:db8:70::99 lladdr 02:00:00:00:00:99 dev sa0 nud stale")
-                out, err = scan.communicate(timeout=10)
+                out, err = process.communicate(timeout=10)
             finally:
-                if scan.poll() is None:
-                    scan.kill()
-                    scan.wait()
-            check_equal((scan.returncode, err), (0, ""), "exit status of a scan with a silent address known")
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            check_equal((process.returncode, err), (0, ""), "exit status of a scan with a silent address known")
             found6 = sorted((h["dst"], h["lladdr"]) for h in json.loads(out) if h["family"] == "inet6")
             check_equal(found6, six, "IPv6 neighbours with one that answers solicitations alone")
             check(("2001:db8:70::99", "02:00:00:00:00:99", ("STALE",)) in entries6(ours),
@@ -550,11 +558,17 @@ def body(stack, args):
     if shutil.which("arp-scan") is None:
         raise Skip("needs arp-scan (scripts/setup installs it)")
     ours, peers = setup(stack)
+    if shutil.which("setcap") is None:
+        raise Skip("needs setcap (scripts/setup installs libcap2-bin)")
+    capable_dir = temp_dir(stack)
+    os.chmod(capable_dir, 0o755)
+    shutil.copy(args.quistral, capable_dir)
+    run(["setcap", "cap_net_raw+ep", os.path.join(capable_dir, "quistral-cli")])
     for unprivileged in (False, True):
         test_range(ours, peers, args.quistral, unprivileged)
         test_deadline(ours, peers, args.quistral, unprivileged)
         test_progress(ours, peers, args.quistral, unprivileged)
-        test_interface(ours, peers, args.quistral, unprivileged)
+        test_interface(ours, peers, args.quistral, unprivileged, capable_dir)
         test_refusals(ours, args.quistral, unprivileged)
         test_overflow(ours, peers, args.quistral, unprivileged)
         test_interrupted(ours, peers, args.quistral, unprivileged)
