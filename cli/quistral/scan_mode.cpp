@@ -124,6 +124,10 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
         else
             cli::writeMessage(kProgram, "scanning " + scanPlan.label + " by raw ARP on " + link.dev);
     }
+    if (settings.verbose && scanPlan.v6Ifindex != 0)
+        cli::writeMessage(kProgram, "asking the IPv6 neighbours of " + scanPlan.v6Dev
+                                        + (raw.icmp6 ? " through a raw ICMPv6 socket"
+                                                     : " through ICMPv6 echo sockets (no raw ICMPv6 socket)"));
     catchStopSignals();
     ScanResult result;
     ScanProgress progress;

@@ -303,6 +303,10 @@ def test_interface(ours, peers, binary, unprivileged, capable_dir):
     check_equal(stderr, "", "no message with an ICMPv6 socket")
     check_equal(found4, expected, "IPv4 hosts of sa0 beside IPv6")
     check_equal(found6, six, "IPv6 neighbours of sa0, link-local and global")
+    _, _, stderr = scan6("-6", "-v")
+    check_equal(stderr, "quistral-cli: asking the IPv6 neighbours of sa0 through "
+                + ("ICMPv6 echo sockets (no raw ICMPv6 socket)\n" if unprivileged else "a raw ICMPv6 socket\n"),
+                "-v on the IPv6 way")
     # The peers' solicitations made an entry for each address that answered, and the scan none for
     # an address that did not.
     entries = entries6(ours)
