@@ -1,7 +1,8 @@
 // One loop around one poll of the packet socket, with two clocks: the next request's slot, which
-// the rate spaces out, and the earliest try whose time is up. A try whose time is up is asked
-// again before any address not asked yet, as arp-scan's passes do; only the addresses in flight
-// are held, and those that answered, so that a range is walked by a cursor, never listed.
+// the rate spaces out, and the earliest try whose time is up. An address whose try is up is asked
+// again once no address is left that was never asked, as arp-scan's passes do: a slot then waits
+// only when nothing at all may be sent. Only the addresses in flight are held, and those that
+// answered, so that a range is walked by a cursor, never listed.
 #include "cli/quistral/arp_scan.h"
 
 #include "cli/quistral/stop_signals.h"
@@ -202,12 +203,12 @@ std::optional<PacketError> ArpScan::run(ScanProgress* progress, ScanResult& resu
         if (progress != nullptr)
             progress->update(now, counts.scanned, responders_, total - std::min(total, counts.scanned));
         expire(now);
-        const bool fresh = again_.empty() && advance();
-        const bool sending = !again_.empty() || fresh;
+        const bool fresh = advance();
+        const bool sending = fresh || !again_.empty();
         if (!sending && inFlight_.empty())
             break;
         if (sending && nextSend <= now) {
-            const bool retry = !again_.empty();
+            const bool retry = !fresh;
             const auto address = retry ? again_.front() : static_cast<std::uint32_t>(next_);
             bool sent = false;
             if (std::optional<PacketError> error = send(address, now, counts, sent))
@@ -222,7 +223,7 @@ std::optional<PacketError> ArpScan::run(ScanProgress* progress, ScanResult& resu
         Clock::time_point wake = std::min(end, now + kStopCheck);
         if (!due_.empty())
             wake = std::min(wake, due_.front().at);
-        if (!again_.empty() || advance())
+        if (!again_.empty() || fresh)
             wake = std::min(wake, nextSend);
         pollfd ready{socket_.fd(), POLLIN, 0};
         const timespec wait = toTimespec(wake - Clock::now());

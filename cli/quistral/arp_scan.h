@@ -16,7 +16,7 @@
 
 namespace quistral {
 
-// About arp-scan's own default pace (256 kbit/s of minimum-size frames): a /24 asked in half a
+// arp-scan's own default pace (256 kbit/s, counted as 64-byte frames): a /24 asked in half a
 // second, a broadcast load no switch or host minds.
 inline constexpr std::uint32_t kDefaultRate = 500;
 inline constexpr unsigned kDefaultTries = 2;

@@ -128,8 +128,8 @@ def test_odd_answers(stack, ours, peers, forger, binary):
     text = quistral(ours, binary, "-s", "10.80.0.0/24").stdout
     check("(DUP: 2)" in text and "(not in the range)" in text and "(this machine's own MAC)" in text,
           f"the marks in text: {text!r}")
-    # arp-scan marks the same duplicate.
-    a = ours.exec(["arp-scan", "-I", "sa0", "-x", "10.80.0.50"]).stdout
+    # arp-scan marks the same duplicate (given a range, so that it still listens when it comes).
+    a = ours.exec(["arp-scan", "-I", "sa0", "-x", "10.80.0.0/24"]).stdout
     check("(DUP: 2)" in a, f"arp-scan's duplicate: {a!r}")
     responder.kill()
     responder.wait()
