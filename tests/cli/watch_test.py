@@ -903,6 +903,41 @@ def test_arpwatch(stack, ns, binary, unprivileged, arp_dat):
     check(p.returncode == 2 and p.stderr.startswith("quistral-cli: nowhere.test: "), f"a name without address: {p}")
 
 
+def test_silent_names(ns, binary, unprivileged):
+    """A name server that never answers holds no event past its wait of a second: two stations at
+    once come out without names, well before the resolver's own timeout of 5 s."""
+    resolv = os.path.join(ns.etc, "resolv.conf")
+    with open(resolv, "w") as f:
+        f.write("nameserver 10.55.99.53\noptions timeout:5 attempts:1\n")
+    # The server's queries leave wa0 for a MAC that nothing on the link holds: they go unanswered.
+    ns.ip("neigh replace 10.55.99.53 lladdr 02:00:00:00:99:53 dev wa0 nud permanent")
+    w = Watcher(ns, binary, unprivileged, "-j", "--no-vendor")
+    try:
+        # Markers until one is told, each a second late; then the later markers' lines.
+        for n in range(50):
+            ns.ip(f"neigh replace 10.55.14.{n + 1} lladdr 02:00:00:00:14:{n + 1:02x} dev wa0 nud permanent")
+            try:
+                w.next(timeout=0.2)
+                break
+            except Failure:
+                continue
+        drain(w, quiet=1.5)
+        started = time.monotonic()
+        ns.batch(["neigh replace 10.55.14.100 lladdr 00:1a:2b:00:14:64 dev wa0 nud permanent",
+                  "neigh replace 10.55.14.101 lladdr 00:1a:2b:00:14:65 dev wa0 nud permanent"])
+        seen = events_until(w, lambda e: e["dst"] == "10.55.14.101", "the second station", timeout=10)
+        elapsed = time.monotonic() - started
+        ours = [e for e in seen if e["dst"] in ("10.55.14.100", "10.55.14.101")]
+        check_equal([(e["event"], e["dst"], "name" in e) for e in ours],
+                    [("new", "10.55.14.100", False), ("new", "10.55.14.101", False)], "events without names")
+        check(elapsed < 3, f"the events waited {elapsed:.1f} s for the names")
+    finally:
+        check_equal(w.stop(), 0, "exit status of the watch beside a silent name server")
+        with open(resolv, "w") as f:
+            f.write("nameserver 127.0.0.1\n")
+    ns.ip("neigh flush dev wa0 nud all")
+
+
 def body(stack, args):
     ns = Namespace(stack, "w", f"10.55.10.2 station2.test\n{PEER} peer-two.test\n")
     # Names no file holds are asked of the namespace's own loopback, which refuses at once.
@@ -934,6 +969,7 @@ def body(stack, args):
         test_kinds(stack, ns, args.quistral, unprivileged)
         test_choosing(stack, ns, args.quistral, unprivileged)
         test_arpwatch(stack, ns, args.quistral, unprivileged, arp_dat)
+        test_silent_names(ns, args.quistral, unprivileged)
         print(f"passed {'as nobody' if unprivileged else 'as root'}", flush=True)
 
 
