@@ -266,8 +266,9 @@ def test_interface(ours, peers, binary, unprivileged, capable_dir):
         for peer in peers:
             flush6(peer, "eth0")
 
+    # Two seconds: as root, raw ARP's second try of the last addresses of the /24 comes after one.
     def scan6(*args, status=0):
-        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "1", *args, status=status,
+        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-s", "sa0", "-t", "2", *args, status=status,
                                     keep_raw=True)
         return (sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet"),
                 sorted((h["dst"], h["lladdr"]) for h in hosts if h["family"] == "inet6"), p.stderr)
@@ -287,7 +288,7 @@ def test_interface(ours, peers, binary, unprivileged, capable_dir):
         _, p, _ = scan_json(ours, binary, unprivileged, "-n", "-6", "-s", "sa0", "-t", "1", status=2, keep_raw=True)
         check("not scanned" in p.stderr, f"-6 without an ICMPv6 socket: {p.stderr!r}")
         # -4 asks for no IPv6: nothing left out, nothing to say.
-        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-4", "-s", "sa0", "-t", "1", keep_raw=True)
+        hosts, p, _ = scan_json(ours, binary, unprivileged, "-n", "-4", "-s", "sa0", "-t", "2", keep_raw=True)
         check_equal((sorted((h["dst"], h["lladdr"]) for h in hosts), p.stderr), (expected, ""), "-4 as nobody")
         # The capability, not the user, opens the raw socket: a copy of the program with CAP_NET_RAW as
         # a file capability finds the IPv6 neighbours as nobody.
