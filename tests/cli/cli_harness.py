@@ -108,7 +108,16 @@ class Namespace:
         shutil.rmtree(self.cache, ignore_errors=True)
 
     def ip(self, arguments, check_rc=True):
-        return run(["ip", "-n", self.name] + arguments.split(), check_rc=check_rc)
+        words = arguments.split()
+        if "flush" in words:
+            # ip's flush deletes what its dump listed, and fails ("Failed to send flush request")
+            # when the kernel removed one of those entries in between: the table is then flushed
+            # by the next round.
+            for _ in range(4):
+                p = run(["ip", "-n", self.name] + words, check_rc=False)
+                if p.returncode == 0:
+                    return p
+        return run(["ip", "-n", self.name] + words, check_rc=check_rc)
 
     def batch(self, lines):
         p = subprocess.run(["ip", "-n", self.name, "-batch", "-"], input="\n".join(lines) + "\n",
