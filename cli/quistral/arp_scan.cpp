@@ -5,6 +5,7 @@
 // answered, so that a range is walked by a cursor, never listed.
 #include "cli/quistral/arp_scan.h"
 
+#include "cli/quistral/address_cursor.h"
 #include "cli/quistral/stop_signals.h"
 
 #include <arpa/inet.h>
@@ -43,35 +44,20 @@ public:
     ArpScan(platform::packet::PacketSocket& socket, const ArpLink& link, const ScanPlan& plan,
             const ArpScanSettings& settings, const HostStream& stream)
         : socket_(socket), link_(link), plan_(plan), settings_(settings), stream_(stream),
-          interval_(std::chrono::nanoseconds(std::chrono::seconds(1)) / std::max<std::uint32_t>(settings.rate, 1))
+          interval_(std::chrono::nanoseconds(std::chrono::seconds(1)) / std::max<std::uint32_t>(settings.rate, 1)),
+          cursor_(plan.v4)
     {
-        if (!plan.v4.empty())
-            next_ = plan.v4.front().first;
     }
 
     std::optional<PacketError> run(ScanProgress* progress, ScanResult& result, ArpScanCounts& counts);
 
 private:
-    bool inSpans(std::uint32_t address) const
-    {
-        return std::any_of(plan_.v4.begin(), plan_.v4.end(),
-                           [&](const AddressSpan& span) { return span.first <= address && address <= span.last; });
-    }
-
     // Moves the cursor to the next address not asked yet; false when none is left.
     bool advance()
     {
-        while (span_ < plan_.v4.size()) {
-            const AddressSpan& span = plan_.v4[span_];
-            if (next_ > span.last) {
-                if (++span_ < plan_.v4.size())
-                    next_ = plan_.v4[span_].first;
-                continue;
-            }
-            const auto address = static_cast<std::uint32_t>(next_);
-            if (!plan_.isOwn(platform::rtnl::IpAddress::v4(htonl(address))) && !answered_.contains(address))
+        for (std::optional<std::uint32_t> address; (address = cursor_.current()); cursor_.step()) {
+            if (!plan_.isOwn(platform::rtnl::IpAddress::v4(htonl(*address))) && !answered_.contains(*address))
                 return true;
-            ++next_;
         }
         return false;
     }
@@ -166,8 +152,7 @@ private:
     const ArpScanSettings& settings_;
     const HostStream& stream_;
     const Clock::duration interval_;
-    std::size_t span_ = 0;    // the span of the next address not asked yet
-    std::uint64_t next_ = 0;  // that address, host order (one past the end of a span's last)
+    AddressCursor cursor_;  // at the next address not asked yet
     std::unordered_map<std::uint32_t, InFlight> inFlight_;
     std::deque<Due> due_;               // in the order sent, which is the order of their times
     std::deque<std::uint32_t> again_;   // to ask again, in the order their times ran out
@@ -184,9 +169,7 @@ timespec toTimespec(Clock::duration wait)
 
 std::optional<PacketError> ArpScan::run(ScanProgress* progress, ScanResult& result, ArpScanCounts& counts)
 {
-    std::uint64_t total = plan_.v4Count();
-    for (const platform::rtnl::IpAddress& own : plan_.own)
-        total -= own.family == AF_INET && inSpans(ntohl(own.v4NetworkOrder()));
+    const std::uint64_t total = askedCount(plan_);
     if (std::optional<PacketError> error = socket_.attach(link_.ifindex, platform::packet::arpFilter()))
         return error;
     const Clock::time_point start = Clock::now();
@@ -209,14 +192,14 @@ std::optional<PacketError> ArpScan::run(ScanProgress* progress, ScanResult& resu
             break;
         if (sending && nextSend <= now) {
             const bool retry = !fresh;
-            const auto address = retry ? again_.front() : static_cast<std::uint32_t>(next_);
+            const std::uint32_t address = retry ? again_.front() : *cursor_.current();
             bool sent = false;
             if (std::optional<PacketError> error = send(address, now, counts, sent))
                 return error;
             if (sent && retry)
                 again_.pop_front();
             else if (sent)
-                ++next_;
+                cursor_.step();
             // The pace holds on average; a late slot is not made up for by a burst.
             nextSend = std::max(nextSend + interval_, now - interval_);
         }

@@ -3,6 +3,7 @@
 
 #include "cli/common/reverse_names.h"
 #include "cli/common/standard_streams.h"
+#include "cli/quistral/address_cursor.h"
 #include "cli/quistral/answer_output.h"
 #include "cli/quistral/arp_link.h"
 #include "cli/quistral/host_lookup.h"
@@ -70,18 +71,6 @@ std::optional<std::string> rawRefusal(platform::rtnl::RouteSocket& socket, const
     return findArpLink(socket, plan, link, error);
 }
 
-std::uint64_t addressesOf(const ScanPlan& plan)
-{
-    std::uint64_t count = plan.v4Count();
-    for (const platform::rtnl::IpAddress& own : plan.own) {
-        const std::uint32_t address = own.family == AF_INET ? ntohl(own.v4NetworkOrder()) : 0;
-        count -= std::any_of(plan.v4.begin(), plan.v4.end(), [&](const AddressSpan& span) {
-            return own.family == AF_INET && span.first <= address && address <= span.last;
-        });
-    }
-    return count;
-}
-
 // The line that ends a scan's text, as arp-scan's does.
 void writeSummary(std::uint64_t scanned, std::chrono::steady_clock::duration elapsed, std::size_t answered,
                   cli::OutputBuffer& out)
@@ -143,7 +132,7 @@ int runScanMode(platform::rtnl::RouteSocket& socket, const ScanSettings& setting
         };
     }
     const auto start = std::chrono::steady_clock::now();
-    std::uint64_t scanned = addressesOf(scanPlan);
+    std::uint64_t scanned = askedCount(scanPlan);
     if (!notRaw) {
         ArpScanCounts counts;
         if (std::optional<platform::packet::PacketError> failed =

@@ -6,6 +6,7 @@
 // the state it is in.
 #include "cli/quistral/subnet_scan.h"
 
+#include "cli/quistral/address_cursor.h"
 #include "cli/quistral/host_lookup.h"
 #include "cli/quistral/neighbour_discovery.h"
 #include "cli/quistral/scan_progress.h"
@@ -73,10 +74,9 @@ class SubnetTargets final : public SweepTargets {
 public:
     SubnetTargets(platform::rtnl::RouteSocket& socket, const ScanPlan& plan, platform::packet::RawSockets& raw,
                   const HostStream& stream, ScanProgress* progress)
-        : socket_(socket), plan_(plan), raw_(raw), stream_(stream), progress_(progress), total_(plan.v4Count())
+        : socket_(socket), plan_(plan), raw_(raw), stream_(stream), cursor_(plan.v4), progress_(progress),
+          total_(plan.v4Count())
     {
-        if (!plan.v4.empty())
-            next_ = plan.v4.front().first;
     }
 
     // Opens the sockets; a failure is the scan's.
@@ -96,7 +96,7 @@ public:
     {
         if (!advance())
             return std::nullopt;
-        return TargetKey{v4(next_), 0};
+        return TargetKey{v4(*cursor_.current()), 0};
     }
 
     SendOutcome send(const TargetKey& key) override
@@ -352,14 +352,8 @@ private:
     // Moves the cursor to the next address that still needs a datagram; false when none is left.
     bool advance()
     {
-        while (span_ < plan_.v4.size()) {
-            const AddressSpan& span = plan_.v4[span_];
-            if (next_ > span.last) {
-                if (++span_ < plan_.v4.size())
-                    next_ = plan_.v4[span_].first;
-                continue;
-            }
-            const IpAddress address = v4(next_);
+        for (std::optional<std::uint32_t> next; (next = cursor_.current());) {
+            const IpAddress address = v4(*next);
             const auto at = targets_.find({address, 0});
             if (!plan_.isOwn(address) && (at == targets_.end() || at->second.stage == Stage::Waiting))
                 return true;
@@ -371,7 +365,7 @@ private:
     // The cursor passes an address: sent to, or needing no datagram.
     void step()
     {
-        ++next_;
+        cursor_.step();
         ++passed_;
     }
 
@@ -394,8 +388,7 @@ private:
     platform::packet::RawSockets& raw_;
     const HostStream& stream_;
     Targets targets_;
-    std::size_t span_ = 0;     // the span of the next IPv4 address to send to
-    std::uint64_t next_ = 0;   // that address, host order (one past the end of a span's last)
+    AddressCursor cursor_;     // at the next IPv4 address to send to
     std::vector<platform::UniqueFd> udp_;
     std::size_t current_ = 0;  // the socket the next datagram goes on
     SweepClock::time_point end_ = SweepClock::time_point::max();

@@ -1,8 +1,8 @@
 """quistral-cli --scan by raw ARP (root, CAP_NET_RAW) in namespaces of its own: a LAN bridge with
 peers on a /21, the same hosts as arp-scan on a /24 and on the /21, no entry left in the kernel's
 neighbour table, a device that answers twice, one that answers for an address outside the range,
-one that answers with our own MAC, a range not on the interface asked with -I, and SIGINT and
-SIGTERM in the middle; as nobody, the kernel's sweep instead, which -v names."""
+one that answers with our own MAC, a range not on the interface asked with -I, SIGINT and
+SIGTERM in the middle, and --stream; as nobody, the kernel's sweep instead, which -v names."""
 
 import json
 import os
@@ -173,6 +173,27 @@ def test_interrupted(ours, peers, binary):
         check_equal(found, want, f"hosts printed after {sig.name}")
 
 
+def test_stream(ours, peers, binary):
+    """--stream prints each reply as it comes, long before the /21 is asked."""
+    want = expected(peers, "10.80.0.")
+    scan = subprocess.Popen(["ip", "netns", "exec", ours.name, binary, "--no-vendor", "-n", "--stream", "--rate", "100",
+                             "-s", "10.80.0.0/21"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        first = scan.stdout.readline()
+        check(scan.poll() is None, "the scan still runs when its first host is printed")
+        time.sleep(0.5)
+        scan.send_signal(signal.SIGINT)
+        out, err = scan.communicate(timeout=5)
+    finally:
+        if scan.poll() is None:
+            scan.kill()
+            scan.wait()
+    check_equal(scan.returncode, 130, f"exit status of an interrupted stream ({err.strip()})")
+    rows = (first + out).split("\n\n")[0].splitlines()
+    check_equal([tuple(line.split()[1:3]) for line in rows], want, "the hosts streamed, in the order asked")
+    check("addresses scanned in" in out.split("\n\n")[-1], f"the summary line after the stream: {out!r}")
+
+
 def test_unprivileged(ours, peers, binary):
     want = expected(peers, "10.80.0.")
     ours.ip("neigh flush all")
@@ -190,6 +211,7 @@ def body(stack, args):
     test_odd_answers(stack, ours, peers, forger, args.quistral)
     test_named_interface(ours, peers, args.quistral)
     test_interrupted(ours, peers, args.quistral)
+    test_stream(ours, peers, args.quistral)
     test_unprivileged(ours, peers, args.quistral)
 
 
