@@ -100,29 +100,57 @@ std::optional<std::string> directRoute(platform::rtnl::RouteSocket& socket, std:
     return std::nullopt;
 }
 
-// Every address of span goes out directly by one link. The routes of every table that overlap the
-// span cut it into pieces within which no route begins or ends, so that one route get for each
-// piece answers for all of its addresses, whichever table or rule the kernel takes it from.
+// Whether a rule's source selector takes any address, or one of ours.
+bool fromUs(const platform::rtnl::Rule& rule, const std::vector<IpAddress>& own)
+{
+    if (rule.sourceLength == 0)
+        return true;
+    const std::uint32_t mask = ~std::uint32_t{0} << (32 - rule.sourceLength);
+    return std::any_of(own.begin(), own.end(), [&](const IpAddress& address) {
+        return address.family == AF_INET
+               && ((ntohl(address.v4NetworkOrder()) ^ ntohl(rule.source.v4NetworkOrder())) & mask) == 0;
+    });
+}
+
+// Adds the ends of prefix/length that fall inside span to cuts.
+void cutBy(const IpAddress& prefix, unsigned length, const AddressSpan& span, std::vector<std::uint32_t>& cuts)
+{
+    if (length == 0 || length > 32 || prefix.family != AF_INET)
+        return;
+    const std::uint64_t first = ntohl(prefix.v4NetworkOrder()) & (~std::uint32_t{0} << (32 - length));
+    const std::uint64_t last = first + (std::uint64_t{1} << (32 - length)) - 1;
+    if (last < span.first || first > span.last)
+        return;
+    if (first > span.first)
+        cuts.push_back(static_cast<std::uint32_t>(first));
+    if (last < span.last)
+        cuts.push_back(static_cast<std::uint32_t>(last + 1));
+}
+
+// Every address of span goes out directly by one link. The routes of every table, and the policy
+// rules for our sources that select a destination prefix of their own, cut the span into pieces
+// within which no route or rule begins or ends, so that one route get for each piece answers for
+// all of its addresses, whichever rule and table the kernel takes it from.
 std::optional<std::string> onOneLink(platform::rtnl::RouteSocket& socket, const AddressSpan& span,
-                                     const std::string& label, std::uint32_t& link, std::optional<NetlinkError>& error)
+                                     const std::vector<IpAddress>& own, const std::string& label, std::uint32_t& link,
+                                     std::optional<NetlinkError>& error)
 {
     std::vector<platform::rtnl::Route> routes;
+    std::vector<platform::rtnl::Rule> rules;
     if (std::optional<NetlinkError> failed = socket.dumpRoutes(AF_INET, routes)) {
         error = failed;
         return std::string();
     }
+    if (std::optional<NetlinkError> failed = socket.dumpRules(AF_INET, rules)) {
+        error = failed;
+        return std::string();
+    }
     std::vector<std::uint32_t> cuts{span.first};
-    for (const platform::rtnl::Route& route : routes) {
-        if (route.prefixLength == 0 || route.prefixLength > 32 || route.destination.family != AF_INET)
-            continue;
-        const std::uint64_t first = ntohl(route.destination.v4NetworkOrder());
-        const std::uint64_t last = first + (std::uint64_t{1} << (32 - route.prefixLength)) - 1;
-        if (last < span.first || first > span.last)
-            continue;
-        if (first > span.first)
-            cuts.push_back(static_cast<std::uint32_t>(first));
-        if (last < span.last)
-            cuts.push_back(static_cast<std::uint32_t>(last + 1));
+    for (const platform::rtnl::Route& route : routes)
+        cutBy(route.destination, route.prefixLength, span, cuts);
+    for (const platform::rtnl::Rule& rule : rules) {
+        if (fromUs(rule, own))
+            cutBy(rule.destination, rule.destinationLength, span, cuts);
     }
     std::sort(cuts.begin(), cuts.end());
     cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
@@ -187,7 +215,7 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
                    && ntohl(address.v4NetworkOrder()) <= plan.v4.front().last;
         if (own == plan.v4Count())
             return plan.label + ": no address to ask for but this machine's own";
-        std::optional<std::string> refused = onOneLink(socket, plan.v4.front(), plan.label, plan.v4Ifindex, error);
+        std::optional<std::string> refused = onOneLink(socket, plan.v4.front(), plan.own, plan.label, plan.v4Ifindex, error);
         if (plan.chosenIfindex == 0 || error)
             return refused;
         // A named link takes the range as it is: a device on factory settings is found that way.

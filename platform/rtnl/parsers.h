@@ -25,6 +25,8 @@ namespace platform::rtnl {
 [[nodiscard]] std::optional<InterfaceAddress> parseAddress(Bytes message, std::string_view* malformed = nullptr);
 // RTM_NEWNEIGHTBL with the table's own thresholds and configuration (not one interface's parameters).
 [[nodiscard]] std::optional<NeighbourTable> parseNeighbourTable(Bytes message, std::string_view* malformed = nullptr);
+// RTM_NEWRULE of AF_INET or AF_INET6.
+[[nodiscard]] std::optional<Rule> parseRule(Bytes message, std::string_view* malformed = nullptr);
 // RTM_NEWROUTE of AF_INET or AF_INET6.
 [[nodiscard]] std::optional<Route> parseRoute(Bytes message, std::string_view* malformed = nullptr);
 

@@ -67,6 +67,17 @@ struct Route {
     [[nodiscard]] bool local() const;  // RTN_LOCAL: one of this machine's own addresses
 };
 
+// A policy rule (RTM_NEWRULE): which table the packets it selects are looked up in.
+struct Rule {
+    IpAddress destination;             // FRA_DST; unset: to any address
+    std::uint8_t destinationLength = 0;  // dst_len: the bits of destination the rule selects
+    IpAddress source;                  // FRA_SRC; unset: from any address
+    std::uint8_t sourceLength = 0;
+    std::uint32_t table = 0;           // FRA_TABLE, else the header's
+    std::uint8_t action = 0;           // FR_ACT_TO_TBL, FR_ACT_GOTO, FR_ACT_BLACKHOLE, ...
+    std::uint32_t priority = 0;        // FRA_PRIORITY
+};
+
 // A neighbour table as a whole ("arp_cache", "ndisc_cache"): one for every namespace.
 struct NeighbourTable {
     std::uint8_t family = 0;

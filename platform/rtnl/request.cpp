@@ -2,6 +2,7 @@
 #include "platform/rtnl/request.h"
 
 #include <libmnl/libmnl.h>
+#include <linux/fib_rules.h>
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/neighbour.h>
@@ -70,10 +71,19 @@ Request Request::neighbourTables(std::uint8_t family)
     return request;
 }
 
+Request Request::rules(std::uint8_t family)
+{
+    Request request;
+    request.kind = RequestKind::RuleDump;
+    request.family = family;
+    return request;
+}
+
 bool Request::isDump() const
 {
     return kind == RequestKind::NeighbourDump || kind == RequestKind::LinkDump || kind == RequestKind::AddressDump
-           || kind == RequestKind::RouteDump || kind == RequestKind::NeighbourTableDump;
+           || kind == RequestKind::RouteDump || kind == RequestKind::NeighbourTableDump
+           || kind == RequestKind::RuleDump;
 }
 
 std::uint16_t Request::replyType() const
@@ -91,6 +101,8 @@ std::uint16_t Request::replyType() const
         return RTM_NEWROUTE;
     case RequestKind::NeighbourTableDump:
         return RTM_NEWNEIGHTBL;
+    case RequestKind::RuleDump:
+        return RTM_NEWRULE;
     }
     return 0;
 }
@@ -179,6 +191,13 @@ std::optional<std::size_t> encodeRequest(const Request& request, std::uint32_t s
             return std::nullopt;
         header->nlmsg_type = RTM_GETNEIGHTBL;
         putFamily<ndtmsg>(header)->ndtm_family = request.family;
+        break;
+    }
+    case RequestKind::RuleDump: {
+        if (!familyDumpable(request.family))
+            return std::nullopt;
+        header->nlmsg_type = RTM_GETRULE;
+        putFamily<fib_rule_hdr>(header)->family = request.family;
         break;
     }
     }

@@ -18,6 +18,7 @@ enum class RequestKind {
     RouteGet,       // RTM_GETROUTE for `address`
     RouteDump,      // RTM_GETROUTE, NLM_F_DUMP, rtmsg of `family`: every table
     NeighbourTableDump,  // RTM_GETNEIGHTBL, NLM_F_DUMP, ndtmsg of `family`
+    RuleDump,       // RTM_GETRULE, NLM_F_DUMP, fib_rule_hdr of `family`: the policy rules
 };
 
 // AF_UNSPEC (both), AF_INET or AF_INET6 for the family-shaped dumps.
@@ -34,6 +35,7 @@ struct Request {
     [[nodiscard]] static Request route(const IpAddress& address);
     [[nodiscard]] static Request routes(std::uint8_t family);
     [[nodiscard]] static Request neighbourTables(std::uint8_t family);
+    [[nodiscard]] static Request rules(std::uint8_t family);
 
     [[nodiscard]] bool isDump() const;
     // The message type of the records the reply carries (RTM_NEWNEIGH, RTM_NEWLINK, ...).

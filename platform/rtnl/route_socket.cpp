@@ -272,6 +272,12 @@ std::optional<NetlinkError> RouteSocket::dumpRoutes(std::uint8_t family, std::ve
     return run(Request::routes(family), sink);
 }
 
+std::optional<NetlinkError> RouteSocket::dumpRules(std::uint8_t family, std::vector<Rule>& rules)
+{
+    auto sink = collectingSink<Rule, parseRule>(rules);
+    return run(Request::rules(family), sink);
+}
+
 std::optional<NetlinkError> RouteSocket::getRoute(const IpAddress& address, std::optional<Route>& route)
 {
     auto sink = singleSink<Route, parseRoute>(route);

@@ -63,6 +63,8 @@ public:
 
     // The neighbour tables' thresholds and entry counts (shared by every namespace).
     [[nodiscard]] std::optional<NetlinkError> dumpNeighbourTables(std::uint8_t family, std::vector<NeighbourTable>& tables);
+    // The policy rules, which choose the table each packet's route is looked up in.
+    [[nodiscard]] std::optional<NetlinkError> dumpRules(std::uint8_t family, std::vector<Rule>& rules);
     // Every route of every table (main, local, and those of policy rules).
     [[nodiscard]] std::optional<NetlinkError> dumpRoutes(std::uint8_t family, std::vector<Route>& routes);
 

@@ -459,6 +459,18 @@ def test_refusals(ours, binary, unprivileged):
     check_equal((p.returncode, p.stdout), (2, ""), "a range split by a more specific route")
     check("10.70.0.0/24: not on a directly connected network: 10.70.0.128 is reached through 10.70.0.2" in p.stderr,
           f"message for a range split by a route: {p.stderr!r}")
+    # A policy rule with a prefix of its own sends the upper half to a table whose only route is a
+    # default one through a gateway: no route of any table begins inside the range, the rule does.
+    ours.ip("route add default via 10.70.0.2 table 100")
+    ours.ip("rule add to 10.70.0.128/25 lookup 100 priority 100")
+    try:
+        p, _ = scan(ours, binary, unprivileged, "-s", "10.70.0.0/24")
+    finally:
+        ours.ip("rule del to 10.70.0.128/25 lookup 100 priority 100")
+        ours.ip("route flush table 100")
+    check_equal((p.returncode, p.stdout), (2, ""), "a range split by a policy rule")
+    check("10.70.0.0/24: not on a directly connected network: 10.70.0.128 is reached through 10.70.0.2" in p.stderr,
+          f"message for a range split by a rule: {p.stderr!r}")
     # The whole address space is refused as soon as its first piece is, in bounded memory.
     p = ours.exec(way(unprivileged) + [binary, "--no-vendor", "--force", "-s", "0.0.0.0/0"], unprivileged=unprivileged,
                   **memory_limit(binary, ours, unprivileged, 256))

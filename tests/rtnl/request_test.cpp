@@ -3,6 +3,7 @@
 #include "platform/rtnl/request.h"
 
 #include <gtest/gtest.h>
+#include <linux/fib_rules.h>
 #include <linux/if_addr.h>
 #include <linux/if_link.h>
 #include <linux/neighbour.h>
@@ -161,6 +162,22 @@ TEST(RequestTest, RouteGetOfBothFamilies)
     }
 }
 
+TEST(RequestTest, RuleDumpOfEachFamily)
+{
+    for (std::uint8_t family : {std::uint8_t{AF_UNSPEC}, std::uint8_t{AF_INET}, std::uint8_t{AF_INET6}}) {
+        const Request request = Request::rules(family);
+        EXPECT_TRUE(request.isDump());
+        EXPECT_EQ(request.replyType(), RTM_NEWRULE);
+        const Encoded encoded = encode<fib_rule_hdr>(request, 9);
+        EXPECT_EQ(encoded.header.nlmsg_type, RTM_GETRULE);
+        EXPECT_EQ(encoded.header.nlmsg_flags, NLM_F_REQUEST | NLM_F_DUMP);
+        fib_rule_hdr expected{};
+        expected.family = family;
+        EXPECT_EQ(encoded.family, bytesOf(expected));
+        EXPECT_TRUE(encoded.attributes.empty());
+    }
+}
+
 TEST(RequestTest, RouteDumpOfEachFamily)
 {
     for (std::uint8_t family : {std::uint8_t{AF_UNSPEC}, std::uint8_t{AF_INET}, std::uint8_t{AF_INET6}}) {
@@ -190,6 +207,7 @@ TEST(RequestTest, RefusesWhatTheKernelCannotTake)
         Request::neighbours(AF_PACKET),
         Request::addresses(AF_BRIDGE),
         Request::routes(AF_PACKET),
+        Request::rules(AF_PACKET),
         Request::neighbourTables(AF_PACKET),
         mismatched,
     };
