@@ -201,9 +201,12 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
         }
         for (const WatchEvent& change : changes) {
             const auto now = std::chrono::steady_clock::now();
-            const bool unknown = change.kind != WatchEventKind::Resync && !classifier.subnets().knows(change.entry.ifindex);
-            if ((change.kind == WatchEventKind::Resync || unknown) && now - subnetsRead >= kSubnetsEvery) {
-                // Interfaces come and go: their subnets are read again when the table names one unknown.
+            // Interfaces and their addresses come and go: the subnets are read again when the table
+            // names an interface they do not know, or before an address is told a bogon by them.
+            const bool stale = change.kind == WatchEventKind::Resync
+                               || !classifier.subnets().knows(change.entry.ifindex)
+                               || classifier.subnets().bogon(change.entry.ifindex, change.entry.address);
+            if (stale && now - subnetsRead >= kSubnetsEvery) {
                 if (std::optional<stations::LinkSubnets> subnets = readSubnets(socket))
                     classifier.setSubnets(std::move(*subnets));
                 subnetsRead = now;

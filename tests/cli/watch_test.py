@@ -713,6 +713,13 @@ def test_kinds(stack, ns, binary, unprivileged):
         for change, expected in steps:
             ns.ip(change)
             expect(w, expected, f"event of {change!r}")
+        # A subnet added while the watch runs is one of the interface's from then on (the subnets
+        # are read again at most once a second).
+        ns.ip("addr add 10.56.0.254/24 dev wa0")
+        time.sleep(1.1)
+        ns.ip(f"neigh replace 10.56.0.2 lladdr {M3} dev wa0 nud permanent")
+        expect(w, {"event": "new-address", "dst": "10.56.0.2", "lladdr": M3}, "a station in the added subnet")
+        ns.ip("addr del 10.56.0.254/24 dev wa0")
         check("flip-flop" not in drain(w), "no other events")
     finally:
         check_equal(w.stop(), 0, "exit status of the watch")
