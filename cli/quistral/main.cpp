@@ -134,7 +134,7 @@ int run(int argc, char** argv)
     platform::packet::RawSockets raw;
     if (watching || !options.scan.empty()) {
         raw = platform::packet::openRawSockets(
-            {.packet = options.family != AF_INET6, .icmp6 = !watching && options.family != AF_INET});
+            {.packet = watching || options.family != AF_INET6, .icmp6 = !watching && options.family != AF_INET});
         if (std::optional<platform::packet::PacketError> error = platform::packet::dropCapabilities()) {
             cli::writeMessage(kProgram, platform::packet::describe(*error));
             return kFailure;

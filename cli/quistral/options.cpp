@@ -165,7 +165,7 @@ constexpr cli::Option<Options> kOptions[] = {
          o.tryTimeout = wait;
          return taken();
      }},
-    {{"verbose", 'v', nullptr, "with --scan, say on standard error which way the scan runs (raw ARP or the kernel's)"},
+    {{"verbose", 'v', nullptr, "with --scan or --watch, say on standard error which way it runs (raw ARP or the kernel's; passive listening or not)"},
      [](Options& o, std::string_view) {
          o.verbose = true;
          return taken();
@@ -377,9 +377,10 @@ std::optional<std::string> conflict(const Options& options)
         return "--force goes with --scan";
     if (options.stream && !scan)
         return "--stream goes with --scan";
-    if (!scan && (!options.interface.empty() || options.rate != 0 || options.tries != 0 || options.tryTimeout
-                  || options.verbose))
-        return "-I/--interface, --rate, --retry, --try-timeout and -v go with --scan";
+    if (!scan && (!options.interface.empty() || options.rate != 0 || options.tries != 0 || options.tryTimeout))
+        return "-I/--interface, --rate, --retry and --try-timeout go with --scan";
+    if (options.verbose && !scan && !options.watch)
+        return "-v goes with --scan or --watch";
     if (options.probe && (options.watch || scan))
         return std::string("--probe and ") + (options.watch ? "--watch" : "--scan") + " exclude each other";
     if (!options.routers.empty() || !options.switches.empty()) {

@@ -14,6 +14,7 @@
 #include "cli/stations/arpwatch_import.h"
 #include "cli/stations/station_db.h"
 #include "cli/stations/watch_config.h"
+#include "platform/packet/raw_sockets.h"
 #include "platform/rtnl/route_socket.h"
 
 #include <cstring>
@@ -135,6 +136,8 @@ int run(int argc, char** argv)
         return kFailure;
     }
     const quistral::Options& options = parsed.options;
+    // The sockets quistral-cli opened while it held CAP_NET_RAW, if it did.
+    platform::packet::RawSockets raw = platform::packet::takeOverRawSockets();
     if (options.history) {
         std::string problem;
         const std::string path = stationPath(options, problem);
@@ -175,7 +178,22 @@ int run(int argc, char** argv)
     if (const stations::HookConfig& hook = config->hook; hook.program)
         settings.hook = quistral::HookSettings{*hook.program, hook.timeout, hook.cooldown, hook.jobs, hook.queue};
     settings.retention = config->retention;
-    const int status = quistral::runWatch(socket, settings, vendors.get(), openStations(options), out);
+    std::optional<quistral::PassiveListener> passive;
+    if (raw.packet.isOpen()) {
+        passive.emplace(std::move(raw.packet));
+        if (std::optional<platform::packet::PacketError> error = passive->start(options.family)) {
+            cli::writeMessage(kProgram, "warning: no passive listening (" + platform::packet::describe(*error) + ")");
+            passive.reset();
+        }
+    }
+    if (options.verbose) {
+        cli::writeMessage(kProgram, passive ? "watching the kernel's neighbour notifications and listening passively for"
+                                              " ARP and neighbour discovery on every interface"
+                                            : "watching the kernel's neighbour notifications only: no passive listening"
+                                              " without CAP_NET_RAW");
+    }
+    const int status = quistral::runWatch(socket, settings, vendors.get(), openStations(options), out,
+                                          passive ? &*passive : nullptr);
     if (vendors)
         cli::warnAboutVendorData(kProgram, options.vendorDirectory, *vendors);
     if (!out.flush()) {

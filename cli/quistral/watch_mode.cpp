@@ -13,8 +13,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <array>
 #include <deque>
 #include <memory>
+#include <span>
 
 namespace quistral {
 namespace {
@@ -122,7 +125,7 @@ stations::Observation observationOf(const WatchEvent& event, const NeighbourWatc
 }  // namespace
 
 int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings, cli::VendorRegistry* vendors,
-             std::unique_ptr<stations::StationDb> db, cli::OutputBuffer& out)
+             std::unique_ptr<stations::StationDb> db, cli::OutputBuffer& out, PassiveListener* passive)
 {
     catchStopSignals();
 
@@ -182,35 +185,53 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
         classifier.observe(observationOf({WatchEventKind::New, host, {}}, watch), told);
     if (!database)
         told.clear();
+    // Interfaces and their addresses come and go: the subnets are read again when a source names
+    // an interface they do not know, or before an address is told a bogon by them.
+    const auto readSubnetsFor = [&](std::optional<std::uint32_t> ifindex, const platform::rtnl::IpAddress& address) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool stale = !ifindex || !classifier.subnets().knows(*ifindex) || classifier.subnets().bogon(*ifindex, address);
+        if (stale && now - subnetsRead >= kSubnetsEvery) {
+            if (std::optional<stations::LinkSubnets> subnets = readSubnets(socket))
+                classifier.setSubnets(std::move(*subnets));
+            subnetsRead = now;
+        }
+    };
     std::vector<WatchEvent> changes;
+    std::vector<WireObservation> wire;
     for (bool first = true; stopSignal() == 0; first = false) {
         if (!first) {
             changes.clear();
+            wire.clear();
             std::chrono::steady_clock::time_point deadline =
                 std::chrono::steady_clock::now() + (naming.waiting() ? kNameCheck : kStopCheck);
-            // The hooks are looked after while the watch waits, never waited for.
+            // The hooks are looked after while the watch waits, never waited for; the frames are
+            // waited for beside the notifications.
+            std::array<pollfd, 2> sources{pollfd{watch.fd(), POLLIN, 0}, pollfd{passive ? passive->fd() : -1, POLLIN, 0}};
+            const std::span<pollfd> waited(sources.data(), passive ? 2 : 1);
             if (hooks) {
-                pollfd notifications{watch.fd(), POLLIN, 0};
-                hooks->waitBeside({&notifications, 1}, deadline);
+                hooks->waitBeside(waited, deadline);
+                deadline = std::chrono::steady_clock::now();
+            } else if (passive) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                (void)::poll(waited.data(), waited.size(), static_cast<int>(std::max<long long>(left.count(), 0)));
                 deadline = std::chrono::steady_clock::now();
             }
             if (std::optional<platform::rtnl::NetlinkError> error = watch.next(deadline, changes)) {
                 cli::writeMessage("quistral-cli", platform::rtnl::describe(*error));
                 return 2;
             }
+            if (passive) {
+                if (std::optional<platform::packet::PacketError> error = passive->take(watch.links(), wire)) {
+                    cli::writeMessage("quistral-cli", platform::packet::describe(*error));
+                    return 2;
+                }
+            }
         }
         for (const WatchEvent& change : changes) {
-            const auto now = std::chrono::steady_clock::now();
-            // Interfaces and their addresses come and go: the subnets are read again when the table
-            // names an interface they do not know, or before an address is told a bogon by them.
-            const bool stale = change.kind == WatchEventKind::Resync
-                               || !classifier.subnets().knows(change.entry.ifindex)
-                               || classifier.subnets().bogon(change.entry.ifindex, change.entry.address);
-            if (stale && now - subnetsRead >= kSubnetsEvery) {
-                if (std::optional<stations::LinkSubnets> subnets = readSubnets(socket))
-                    classifier.setSubnets(std::move(*subnets));
-                subnetsRead = now;
-            }
+            if (change.kind == WatchEventKind::Resync)
+                readSubnetsFor(std::nullopt, {});
+            else
+                readSubnetsFor(change.entry.ifindex, change.entry.address);
             if (change.kind == WatchEventKind::Resync) {
                 StationEvent resync;
                 resync.kind = EventKind::Resync;
@@ -219,6 +240,17 @@ int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
                 continue;
             }
             classifier.observe(observationOf(change, watch), told);
+        }
+        for (const WireObservation& seen : wire) {
+            readSubnetsFor(seen.ifindex, seen.sighting.address);
+            stations::Observation observation;
+            observation.source = stations::Source::Wire;
+            observation.time = stations::Clock::now();
+            observation.ifindex = seen.ifindex;
+            observation.interface = watch.interfaceName(seen.ifindex);
+            observation.address = seen.sighting.address;
+            observation.mac = seen.sighting.mac;
+            classifier.observe(observation, told);
         }
         classifier.expire(stations::Clock::now(), told);
         naming.push(told);

@@ -5,6 +5,7 @@
 #include "cli/common/renderer.h"
 #include "cli/common/vendor_registry.h"
 #include "cli/quistral/event_hook.h"
+#include "cli/quistral/passive_listener.h"
 #include "cli/stations/classifier.h"
 #include "cli/stations/event_filter.h"
 #include "cli/stations/station_db.h"
@@ -31,9 +32,10 @@ struct WatchSettings {
 
 // Runs until SIGINT, SIGTERM or the count; returns the exit status (0, or 2 after a failure, which
 // it reports). Each event is written out as soon as it is known. vendors may be null; so may db,
-// and a database that fails is told once and let go, the watch going on without it.
+// and a database that fails is told once and let go, the watch going on without it. passive,
+// when there is one, adds what it sees on the wire to the kernel's notifications.
 [[nodiscard]] int runWatch(platform::rtnl::RouteSocket& socket, const WatchSettings& settings,
                            cli::VendorRegistry* vendors, std::unique_ptr<stations::StationDb> db,
-                           cli::OutputBuffer& out);
+                           cli::OutputBuffer& out, PassiveListener* passive = nullptr);
 
 }  // namespace quistral

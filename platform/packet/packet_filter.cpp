@@ -76,4 +76,19 @@ Filter arpOrNeighbourDiscoveryFilter()
     return program;
 }
 
+Filter untagged(const Filter& program)
+{
+    // Past the whole program, to a drop of its own; jumps are relative and cannot reach farther.
+    const std::size_t skip = program.size();
+    if (skip > 255)
+        return program;
+    Filter guarded{
+        statement(BPF_LD | BPF_B | BPF_ABS, static_cast<std::uint32_t>(SKF_AD_OFF + SKF_AD_VLAN_TAG_PRESENT)),
+        jump(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, static_cast<std::uint8_t>(skip)),
+    };
+    guarded.insert(guarded.end(), program.begin(), program.end());
+    guarded.push_back(statement(BPF_RET | BPF_K, 0));
+    return guarded;
+}
+
 }  // namespace platform::packet

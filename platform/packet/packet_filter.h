@@ -18,5 +18,8 @@ using Filter = std::vector<sock_filter>;
 [[nodiscard]] Filter neighbourDiscoveryFilter();
 // Either of the two.
 [[nodiscard]] Filter arpOrNeighbourDiscoveryFilter();
+// program, for frames that carried no VLAN tag: a socket on every interface sees a tagged frame on
+// its parent link too, where the VLAN's own link shows it untagged.
+[[nodiscard]] Filter untagged(const Filter& program);
 
 }  // namespace platform::packet

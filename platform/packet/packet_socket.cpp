@@ -61,6 +61,10 @@ std::optional<PacketError> PacketSocket::send(std::span<const std::uint8_t> fram
 std::optional<PacketError> PacketSocket::receive(const FrameHandler& take, std::size_t& handled)
 {
     handled = 0;
+    if (ring_.ready()) {
+        handled = ring_.take(take, kBatch);
+        return std::nullopt;
+    }
     if (buffer_.empty())
         buffer_.resize(kMaxFrame);
     while (handled < kBatch) {

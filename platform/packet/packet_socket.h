@@ -11,6 +11,7 @@
 #include "platform/fd/unique_fd.h"
 #include "platform/packet/packet_error.h"
 #include "platform/packet/packet_filter.h"
+#include "platform/packet/packet_ring.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,11 @@ public:
     // to every interface cannot send).
     [[nodiscard]] std::optional<PacketError> send(std::span<const std::uint8_t> frame);
 
+    // Puts a PACKET_RX_RING behind receive(), for a reader of many frames (the watch); needs no
+    // capability.
+    [[nodiscard]] std::optional<PacketError> useRing() { return ring_.setUp(fd_.get()); }
+    [[nodiscard]] bool hasRing() const { return ring_.ready(); }
+
     // Hands each frame queued now (at most kBatch) to take, in order of arrival, without waiting.
     // handled: how many were handed over; kBatch means more may be waiting.
     [[nodiscard]] std::optional<PacketError> receive(const FrameHandler& take, std::size_t& handled);
@@ -72,6 +78,7 @@ private:
     UniqueFd fd_;
     int ifindex_ = 0;
     std::vector<std::uint8_t> buffer_;
+    PacketRing ring_;
 };
 
 }  // namespace platform::packet
