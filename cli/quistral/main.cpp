@@ -155,6 +155,7 @@ int run(int argc, char** argv)
     if (!options.scan.empty()) {
         quistral::ScanSettings scan;
         scan.target = options.scan;
+        scan.targetFile = options.scanFile;
         scan.family = options.family;
         scan.force = options.force;
         scan.names = options.names;

@@ -115,7 +115,22 @@ constexpr cli::Option<Options> kOptions[] = {
      [](Options& o, std::string_view value) {
          if (value.empty())
              return refused("--scan needs a range (10.0.0.0/24) or an interface");
+         if (o.scanFile)
+             return refused("--scan and --file exclude each other");
          o.scan = value;
+         return taken();
+     }},
+    {{"file", 'f', "FILE",
+      "scan the IPv4 addresses and ranges listed in FILE, one a line ('#' begins a comment; - reads standard "
+      "input), as --scan scans one",
+      cli::Completion::File},
+     [](Options& o, std::string_view value) {
+         if (value.empty())
+             return refused("--file needs a file of targets, or - for standard input");
+         if (!o.scan.empty())
+             return refused("--scan and --file exclude each other");
+         o.scan = value;
+         o.scanFile = true;
          return taken();
      }},
     {{"force", 0, nullptr, "scan more than a /16 (65536 addresses) in all"},

@@ -30,6 +30,7 @@ struct Options : cli::CommonOptions {
     // watch program parses them, with the file's).
     std::vector<std::pair<std::string, std::string>> watchSettings;
     std::string scan;          // --scan: a CIDR range or an interface; empty: no scan
+    bool scanFile = false;     // -f/--file: scan names a file of targets ("-": standard input)
     bool force = false;        // --force: scan more than a /16 in all
     bool stream = false;       // --stream: print each host of a scan as it answers
     std::string interface;     // -I/--interface: the link a raw scan asks on

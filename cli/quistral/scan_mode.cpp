@@ -9,6 +9,7 @@
 #include "cli/quistral/host_lookup.h"
 #include "cli/quistral/scan_plan.h"
 #include "cli/quistral/scan_progress.h"
+#include "cli/quistral/scan_target_file.h"
 #include "cli/quistral/stop_signals.h"
 #include "cli/quistral/subnet_scan.h"
 
@@ -46,7 +47,20 @@ std::optional<int> plan(platform::rtnl::RouteSocket& socket, const ScanSettings&
         }
     }
     std::optional<platform::rtnl::NetlinkError> error;
-    if (std::optional<std::string> refused = planScan(socket, settings.target, settings.family, settings.force, plan, error)) {
+    std::optional<std::string> refused;
+    if (settings.targetFile) {
+        // Read only now, with no capability left.
+        std::vector<PlanTarget> targets;
+        if (std::optional<std::string> problem = readTargetFile(settings.target, targets)) {
+            cli::writeMessage(kProgram, *problem);
+            return 2;
+        }
+        const std::string label = settings.target == "-" ? "standard input" : settings.target;
+        refused = planScanList(socket, targets, label, settings.family, settings.force, plan, error);
+    } else {
+        refused = planScan(socket, settings.target, settings.family, settings.force, plan, error);
+    }
+    if (refused) {
         if (error)
             cli::writeMessage(kProgram, platform::rtnl::describe(*error));
         else if (plan.noSuchInterface)

@@ -16,6 +16,7 @@ namespace quistral {
 
 struct ScanSettings {
     std::string target;  // a CIDR range or an interface
+    bool targetFile = false;  // target names a file of ranges, one a line ("-": standard input)
     int family = 0;
     bool force = false;
     bool names = true;

@@ -127,28 +127,38 @@ void cutBy(const IpAddress& prefix, unsigned length, const AddressSpan& span, st
         cuts.push_back(static_cast<std::uint32_t>(last + 1));
 }
 
+// What cuts a range into pieces: the routes of every table and the policy rules, read once.
+struct Cutters {
+    std::vector<platform::rtnl::Route> routes;
+    std::vector<platform::rtnl::Rule> rules;
+};
+
+bool loadCutters(platform::rtnl::RouteSocket& socket, Cutters& cutters, std::optional<NetlinkError>& error)
+{
+    if (std::optional<NetlinkError> failed = socket.dumpRoutes(AF_INET, cutters.routes)) {
+        error = failed;
+        return false;
+    }
+    if (std::optional<NetlinkError> failed = socket.dumpRules(AF_INET, cutters.rules)) {
+        error = failed;
+        return false;
+    }
+    return true;
+}
+
 // Every address of span goes out directly by one link. The routes of every table, and the policy
 // rules for our sources that select a destination prefix of their own, cut the span into pieces
 // within which no route or rule begins or ends, so that one route get for each piece answers for
-// all of its addresses, whichever rule and table the kernel takes it from.
+// all of its addresses, whichever rule and table the kernel takes it from. link: that link, or 0
+// when the span holds only this machine's own and broadcast addresses.
 std::optional<std::string> onOneLink(platform::rtnl::RouteSocket& socket, const AddressSpan& span,
-                                     const std::vector<IpAddress>& own, const std::string& label, std::uint32_t& link,
-                                     std::optional<NetlinkError>& error)
+                                     const Cutters& cutters, const std::vector<IpAddress>& own,
+                                     const std::string& label, std::uint32_t& link, std::optional<NetlinkError>& error)
 {
-    std::vector<platform::rtnl::Route> routes;
-    std::vector<platform::rtnl::Rule> rules;
-    if (std::optional<NetlinkError> failed = socket.dumpRoutes(AF_INET, routes)) {
-        error = failed;
-        return std::string();
-    }
-    if (std::optional<NetlinkError> failed = socket.dumpRules(AF_INET, rules)) {
-        error = failed;
-        return std::string();
-    }
     std::vector<std::uint32_t> cuts{span.first};
-    for (const platform::rtnl::Route& route : routes)
+    for (const platform::rtnl::Route& route : cutters.routes)
         cutBy(route.destination, route.prefixLength, span, cuts);
-    for (const platform::rtnl::Rule& rule : rules) {
+    for (const platform::rtnl::Rule& rule : cutters.rules) {
         if (fromUs(rule, own))
             cutBy(rule.destination, rule.destinationLength, span, cuts);
     }
@@ -167,6 +177,45 @@ std::optional<std::string> onOneLink(platform::rtnl::RouteSocket& socket, const 
         link = ifindex;
     }
     return std::nullopt;
+}
+
+// Sorted, with spans that overlap or touch made one: each address is asked for once.
+std::vector<AddressSpan> merged(std::vector<AddressSpan> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const AddressSpan& a, const AddressSpan& b) { return a.first < b.first; });
+    std::vector<AddressSpan> merged;
+    for (const AddressSpan& span : spans) {
+        if (!merged.empty() && std::uint64_t{span.first} <= std::uint64_t{merged.back().last} + 1)
+            merged.back().last = std::max(merged.back().last, span.last);
+        else
+            merged.push_back(span);
+    }
+    return merged;
+}
+
+// Whether the spans hold this machine's own addresses alone.
+bool ownOnly(const ScanPlan& plan)
+{
+    std::uint64_t own = 0;
+    for (const IpAddress& address : plan.own) {
+        const std::uint32_t a = ntohl(address.v4NetworkOrder());
+        own += address.family == AF_INET && std::any_of(plan.v4.begin(), plan.v4.end(), [&](const AddressSpan& span) {
+                   return span.first <= a && a <= span.last;
+               });
+    }
+    return own >= plan.v4Count();
+}
+
+bool loadOwn(platform::rtnl::RouteSocket& socket, ScanPlan& plan,
+             std::vector<platform::rtnl::InterfaceAddress>& addresses, std::optional<NetlinkError>& error)
+{
+    if (std::optional<NetlinkError> failed = socket.dumpAddresses(0, addresses)) {
+        error = failed;
+        return false;
+    }
+    for (const auto& address : addresses)
+        plan.own.push_back(address.address);
+    return true;
 }
 
 }  // namespace
@@ -196,12 +245,8 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
 {
     plan.label = target;
     std::vector<platform::rtnl::InterfaceAddress> addresses;
-    if (std::optional<NetlinkError> failed = socket.dumpAddresses(0, addresses)) {
-        error = failed;
+    if (!loadOwn(socket, plan, addresses, error))
         return std::string();
-    }
-    for (const auto& address : addresses)
-        plan.own.push_back(address.address);
 
     if (std::optional<Range> range = parseCidr(target)) {
         if (family == AF_INET6)
@@ -209,13 +254,13 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
         plan.v4.push_back(hostsOf(*range));
         if (std::optional<std::string> refused = tooLarge(plan.v4Count(), force))
             return plan.label + ": it has " + *refused;
-        std::uint64_t own = 0;
-        for (const IpAddress& address : plan.own)
-            own += address.family == AF_INET && plan.v4.front().first <= ntohl(address.v4NetworkOrder())
-                   && ntohl(address.v4NetworkOrder()) <= plan.v4.front().last;
-        if (own == plan.v4Count())
+        if (ownOnly(plan))
             return plan.label + ": no address to ask for but this machine's own";
-        std::optional<std::string> refused = onOneLink(socket, plan.v4.front(), plan.own, plan.label, plan.v4Ifindex, error);
+        Cutters cutters;
+        if (!loadCutters(socket, cutters, error))
+            return std::string();
+        std::optional<std::string> refused =
+            onOneLink(socket, plan.v4.front(), cutters, plan.own, plan.label, plan.v4Ifindex, error);
         if (plan.chosenIfindex == 0 || error)
             return refused;
         // A named link takes the range as it is: a device on factory settings is found that way.
@@ -243,16 +288,7 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
         range.network &= range.prefix == 0 ? 0 : ~std::uint32_t{0} << (32 - range.prefix);
         plan.v4.push_back(hostsOf(range));
     }
-    // Subnets that overlap are asked for once.
-    std::sort(plan.v4.begin(), plan.v4.end(), [](const AddressSpan& a, const AddressSpan& b) { return a.first < b.first; });
-    std::vector<AddressSpan> merged;
-    for (const AddressSpan& span : plan.v4) {
-        if (!merged.empty() && std::uint64_t{span.first} <= std::uint64_t{merged.back().last} + 1)
-            merged.back().last = std::max(merged.back().last, span.last);
-        else
-            merged.push_back(span);
-    }
-    plan.v4 = std::move(merged);
+    plan.v4 = merged(std::move(plan.v4));
     if (std::optional<std::string> refused = tooLarge(plan.v4Count(), force))
         return plan.label + ": its subnets hold " + *refused;
     if (family != AF_INET) {
@@ -261,6 +297,66 @@ std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const s
     }
     if (plan.v4.empty() && plan.v6Ifindex == 0)
         return plan.label + ": no IPv4 subnet to scan";
+    return std::nullopt;
+}
+
+std::optional<std::string> planScanList(platform::rtnl::RouteSocket& socket, const std::vector<PlanTarget>& targets,
+                                        const std::string& label, int family, bool force, ScanPlan& plan,
+                                        std::optional<NetlinkError>& error)
+{
+    plan.label = label;
+    std::vector<platform::rtnl::InterfaceAddress> addresses;
+    if (!loadOwn(socket, plan, addresses, error))
+        return std::string();
+    if (family == AF_INET6)
+        return plan.label + ": IPv4 addresses and ranges, but -6 asks for IPv6 only";
+    if (targets.empty())
+        return plan.label + ": no address or range in it";
+    std::vector<AddressSpan> spans;
+    for (const PlanTarget& target : targets) {
+        const std::optional<Range> range = parseCidr(target.text);
+        if (!range)
+            return target.where + ": not an IPv4 address or range (such as 10.0.0.0/24): " + target.text;
+        spans.push_back(hostsOf(*range));
+    }
+    plan.v4 = merged(spans);
+    if (std::optional<std::string> refused = tooLarge(plan.v4Count(), force))
+        return plan.label + ": its ranges hold " + *refused;
+    if (ownOnly(plan))
+        return plan.label + ": no address to ask for but this machine's own";
+    Cutters cutters;
+    if (!loadCutters(socket, cutters, error))
+        return std::string();
+    // Each line as a range on the command line, and all of them on one link.
+    std::uint32_t link = 0;
+    std::size_t linkLine = 0;
+    bool off = false;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string what = targets[i].where + ": " + targets[i].text;
+        std::uint32_t ifindex = 0;
+        std::optional<std::string> refused = onOneLink(socket, spans[i], cutters, plan.own, what, ifindex, error);
+        if (error)
+            return std::string();
+        if (refused && plan.chosenIfindex == 0)
+            return refused;
+        off = off || refused.has_value();
+        if (refused || ifindex == 0)
+            continue;
+        if (link == 0) {
+            link = ifindex;
+            linkLine = i;
+        } else if (ifindex != link) {
+            if (plan.chosenIfindex == 0)
+                return what + ": it is on " + interfaceName(ifindex) + ", " + targets[linkLine].where + " on "
+                       + interfaceName(link) + ": scan each link on its own";
+            off = true;
+        }
+    }
+    plan.v4Ifindex = link;
+    if (plan.chosenIfindex != 0) {
+        plan.offLink = off || link != plan.chosenIfindex;
+        plan.v4Ifindex = plan.chosenIfindex;
+    }
     return std::nullopt;
 }
 

@@ -38,6 +38,12 @@ struct ScanPlan {
     [[nodiscard]] bool isOwn(const platform::rtnl::IpAddress& address) const;
 };
 
+// One target of a list (-f): its text, and where it was read ("hosts.txt:3") for messages.
+struct PlanTarget {
+    std::string text;
+    std::string where;
+};
+
 // Fills plan for target ("10.0.0.0/24", "10.0.0.7", or an interface name). A refusal comes back as
 // the message to show: not a range or interface, not wholly on one directly connected link, more
 // than kLargestUnforcedCount addresses in all without force. A failure of netlink itself comes
@@ -45,5 +51,12 @@ struct ScanPlan {
 [[nodiscard]] std::optional<std::string> planScan(platform::rtnl::RouteSocket& socket, const std::string& target,
                                                   int family, bool force, ScanPlan& plan,
                                                   std::optional<platform::rtnl::NetlinkError>& error);
+
+// Fills plan for a list of IPv4 addresses and ranges read from label (a file), each checked as
+// planScan checks a range, all of them on one link, the size rule applied to their total.
+[[nodiscard]] std::optional<std::string> planScanList(platform::rtnl::RouteSocket& socket,
+                                                      const std::vector<PlanTarget>& targets, const std::string& label,
+                                                      int family, bool force, ScanPlan& plan,
+                                                      std::optional<platform::rtnl::NetlinkError>& error);
 
 }  // namespace quistral

@@ -16,7 +16,7 @@ import signal
 import subprocess
 import time
 
-from cli_harness import Failure, Namespace, Skip, check, check_equal, link_mac, main, run, temp_dir
+from cli_harness import Failure, Namespace, Skip, check, check_equal, link_mac, main, run, temp_dir, temp_dir
 
 # Root without CAP_NET_RAW, so that root too runs the kernel's IPv4 sweep (raw ARP has a test of its
 # own); an interface's IPv6 neighbours are asked with the capability, through the raw ICMPv6 socket.
@@ -85,9 +85,10 @@ def expected_v4(peers):
     return sorted((a, link_mac(p, "eth0")) for p, addresses in zip(peers, PEERS) for a in addresses)
 
 
-def scan(ours, binary, unprivileged, *args, keep_raw=False):
+def scan(ours, binary, unprivileged, *args, keep_raw=False, **kw):
     started = time.monotonic()
-    p = ours.exec(([] if keep_raw else way(unprivileged)) + [binary, "--no-vendor", *args], unprivileged=unprivileged)
+    p = ours.exec(([] if keep_raw else way(unprivileged)) + [binary, "--no-vendor", *args], unprivileged=unprivileged,
+                  **kw)
     return p, time.monotonic() - started
 
 
@@ -100,8 +101,8 @@ def host_lines(text):
     return text.split("\n\n")[0].splitlines()
 
 
-def scan_json(ours, binary, unprivileged, *args, status=0, keep_raw=False):
-    p, elapsed = scan(ours, binary, unprivileged, "-j", *args, keep_raw=keep_raw)
+def scan_json(ours, binary, unprivileged, *args, status=0, keep_raw=False, **kw):
+    p, elapsed = scan(ours, binary, unprivileged, "-j", *args, keep_raw=keep_raw, **kw)
     check_equal(p.returncode, status, f"exit status of --scan {' '.join(args)} ({p.stderr.strip()})")
     try:
         return json.loads(p.stdout), p, elapsed
@@ -250,6 +251,54 @@ def test_all_at_once(ours, binary):
         ours.ip("neigh flush dev sc0")
     check_equal(scan.returncode, 130, "exit status of the interrupted /22 scan")
     check_equal(asked, wanted, f"addresses asked for within 2.5 s (failed by then: {failed})")
+
+
+def test_target_file(folder, ours, peers, binary, unprivileged):
+    """-f reads the targets from a file or standard input, a line each, every line checked as a
+    range of the command line is; a refused line is named by its number, its text escaped."""
+    macs = dict(expected_v4(peers))
+
+    def write(name, text):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(text.encode() if isinstance(text, str) else text)
+        os.chmod(path, 0o644)
+        return path
+
+    good = write("good", "# the first peers\n\n10.70.0.2\n  10.70.0.0/29   # and around\n10.70.0.9\n10.70.0.254/32\n")
+    want = sorted((a, macs[a]) for a in ("10.70.0.2", "10.70.0.3", "10.70.0.9", "10.70.0.254"))
+    ours.ip("neigh flush dev sa0")
+    hosts, _, _ = scan_json(ours, binary, unprivileged, "-n", "-f", good, "-t", "1.5")
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts), want, "hosts of -f FILE")
+    asked = {n["dst"] for n in ours.ip_json("neigh show nud all dev sa0")}
+    check("10.70.0.40" not in asked, f"an address of no line was asked for: {sorted(asked)}")
+    with open(good) as f:
+        hosts, _, _ = scan_json(ours, binary, unprivileged, "-n", "-f", "-", "-t", "1.5", stdin=f)
+    check_equal(sorted((h["dst"], h["lladdr"]) for h in hosts), want, "hosts of -f - (standard input)")
+
+    cases = [
+        ("bad", "10.70.0.2\n# fine so far\n10.70.0.300\n",
+         "{path}:3: not an IPv4 address or range (such as 10.0.0.0/24): 10.70.0.300"),
+        ("hostile", "10.70.0.2\n\x1b[31mred\x07\n", "{path}:2: not an IPv4 address or range"),
+        ("two_links", "10.70.0.0/28\n10.71.1.0/24\n", "cannot scan {path}:2: 10.71.1.0/24: it is on sb0, {path}:1 on sa0"),
+        ("gateway", "10.70.0.0/28\n10.88.0.0/24\n",
+         "cannot scan {path}:2: 10.88.0.0/24: not on a directly connected network: 10.88.0.1 is reached through"),
+        # Each line below the size rule, all three above it.
+        ("large", "10.72.0.0/17\n10.72.128.0/17\n10.73.0.0/17\n",
+         "cannot scan {path}: its ranges hold 98298 addresses, more than a /16 (65536); give --force"),
+        ("empty", "# nothing\n\n", "cannot scan {path}: no address or range in it"),
+        ("nul", b"10.70.0.2\n10.70\x000.3\n", "{path}:2: a NUL byte"),
+    ]
+    for name, text, message in cases:
+        path = write(name, text)
+        p, _ = scan(ours, binary, unprivileged, "-f", path)
+        check_equal((p.returncode, p.stdout), (2, ""), f"-f with the {name} file")
+        check(message.format(path=path) in p.stderr, f"message for the {name} file: {p.stderr!r}")
+        check("\x1b" not in p.stderr and "\x07" not in p.stderr, f"raw control bytes in the message: {p.stderr!r}")
+    p, _ = scan(ours, binary, unprivileged, "-f", os.path.join(folder, "missing"))
+    check(p.returncode == 2 and "missing: No such file or directory" in p.stderr, f"a missing file: {p.stderr!r}")
+    p, _ = scan(ours, binary, unprivileged, "-s", "10.70.0.0/24", "-f", good)
+    check(p.returncode == 2 and "--scan and --file exclude each other" in p.stderr, f"-s with -f: {p.stderr!r}")
 
 
 def test_interface(ours, peers, binary, unprivileged, capable_dir):
@@ -575,6 +624,8 @@ def body(stack, args):
     if shutil.which("arp-scan") is None:
         raise Skip("needs arp-scan (scripts/setup installs it)")
     ours, peers = setup(stack)
+    folder = temp_dir(stack)
+    os.chmod(folder, 0o755)
     if shutil.which("setcap") is None:
         raise Skip("needs setcap (scripts/setup installs libcap2-bin)")
     capable_dir = temp_dir(stack)
@@ -587,6 +638,7 @@ def body(stack, args):
         test_progress(ours, peers, args.quistral, unprivileged)
         test_interface(ours, peers, args.quistral, unprivileged, capable_dir)
         test_refusals(ours, args.quistral, unprivileged)
+        test_target_file(folder, ours, peers, args.quistral, unprivileged)
         test_overflow(ours, peers, args.quistral, unprivileged)
         test_interrupted(ours, peers, args.quistral, unprivileged)
         test_stream(ours, peers, args.quistral, unprivileged)
