@@ -129,7 +129,12 @@ def test_odd_answers(stack, ours, peers, forger, binary):
     check("(DUP: 2)" in text and "(not in the range)" in text and "(this machine's own MAC)" in text,
           f"the marks in text: {text!r}")
     # arp-scan marks the same duplicate (given a range, so that it still listens when it comes).
-    a = ours.exec(["arp-scan", "-I", "sa0", "-x", "10.80.0.0/24"]).stdout
+    # arp-scan stops listening at its own timeout, which a loaded machine's late second reply can
+    # miss: it is the reference here, so it gets three chances.
+    for _ in range(3):
+        a = ours.exec(["arp-scan", "-I", "sa0", "-x", "10.80.0.0/24"]).stdout
+        if "(DUP: 2)" in a:
+            break
     check("(DUP: 2)" in a, f"arp-scan's duplicate: {a!r}")
     responder.kill()
     responder.wait()
