@@ -36,8 +36,9 @@ def notifications_dropped(ns):
 class Watcher:
     """A running quistral-cli --watch whose output lines are read as they come."""
 
-    def __init__(self, ns, binary, unprivileged, *args, db=None, env=None, live_errors=False):
-        prefix = ["ip", "netns", "exec", ns.name]
+    def __init__(self, ns, binary, unprivileged, *args, db=None, env=None, live_errors=False, wrap=()):
+        # wrap: a command that runs the rest (a mount namespace of the test's own).
+        prefix = ["ip", "netns", "exec", ns.name, *wrap]
         if unprivileged:
             prefix += ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"]
         memory = ["--no-db"] if db is None else [] if db == "default" else ["--db", db]
