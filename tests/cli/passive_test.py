@@ -2,8 +2,8 @@
 watching machine sends gratuitous ARP and an unsolicited neighbour advertisement from a packet
 socket of its own, and a root watch tells them as stations seen on the wire, which the kernel's
 table never holds; ARP probes from 0.0.0.0, duplicate address probes from ::, a frame from this
-machine's own MAC and a frame it sends itself make none; an interface added while watching is
-listened on. As nobody there is no passive listening, and -v says which way each runs."""
+machine's own MAC and a frame it sends itself make none; two MACs for one address at once are a
+conflict; an interface added while watching is listened on. As nobody there is no passive listening, and -v says which way each runs."""
 
 import json
 import os
@@ -154,6 +154,14 @@ def test_root(ours, peer, binary):
         send(peer, "wb0", nd("00:1a:2b:00:06:02", "fd55::62", 135, 0, "fd55::63", (1, "00:1a:2b:00:06:62")))
         expect(w, {"event": "new", "dst": "fd55::62", "lladdr": "00:1a:2b:00:06:62", "source": "wire"},
                "a neighbour solicitation's sender")
+        # Two MACs on the wire for one address within moments of each other: a conflict, which only
+        # listening can see (the kernel's entry holds one MAC at a time).
+        send(peer, "wb0", arp("00:1a:2b:00:00:31", "10.55.0.31", "10.55.0.31"))
+        expect(w, {"event": "new", "dst": "10.55.0.31", "lladdr": "00:1a:2b:00:00:31", "source": "wire"},
+               "the first of two MACs for one address")
+        send(peer, "wb0", arp("00:1a:2b:00:00:32", "10.55.0.31", "10.55.0.31"))
+        expect(w, {"event": "conflict", "dst": "10.55.0.31", "lladdr": "00:1a:2b:00:00:32",
+                   "old_lladdr": "00:1a:2b:00:00:31", "source": "wire"}, "a second MAC for it at once")
         # A link made while watching is listened on, under its name.
         ours.ip(f"link add wx0 type veth peer name wy0 netns {peer.name}")
         ours.ip("link set wx0 addrgenmode none")
