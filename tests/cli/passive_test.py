@@ -3,7 +3,8 @@ watching machine sends gratuitous ARP and an unsolicited neighbour advertisement
 socket of its own, and a root watch tells them as stations seen on the wire, which the kernel's
 table never holds; ARP probes from 0.0.0.0, duplicate address probes from ::, a frame from this
 machine's own MAC and a frame it sends itself make none; two MACs for one address at once are a
-conflict; an interface added while watching is listened on. As nobody there is no passive listening, and -v says which way each runs."""
+conflict; an interface added while watching is listened on; a VLAN's tagged frames are told on
+the VLAN's link and a bridge port's frames on the bridge, once each. As nobody there is no passive listening, and -v says which way each runs."""
 
 import json
 import os
@@ -124,6 +125,61 @@ def expect(w, expected, what):
     check_equal({k: event.get(k) for k in expected}, expected, what)
 
 
+def tagged(frame, vid):
+    """The frame with an 802.1Q tag for VLAN vid after its two addresses."""
+    return frame[:12] + struct.pack("!HH", 0x8100, vid) + frame[12:]
+
+
+def told_once(w, peer, dev, frame, expected, what, marker):
+    """Sends frame from the peer's dev until the watch tells it (a link just made may not be followed
+    yet), checks what it says, then that the next event is an untagged marker on wa0, told there."""
+    deadline = time.monotonic() + 5
+    while True:
+        send(peer, dev, frame)
+        try:
+            event = w.event(timeout=0.3)
+            break
+        except Failure:
+            check(time.monotonic() < deadline, f"{what}: never told")
+    check_equal({k: event.get(k) for k in expected}, expected, what)
+    send(peer, "wb0", arp(f"00:1a:2b:00:99:{marker:02x}", f"10.55.9.{marker}", f"10.55.9.{marker}"))
+    expect(w, {"event": "new", "dst": f"10.55.9.{marker}", "dev": "wa0", "source": "wire"},
+           f"the next event after {what}: an untagged frame, on wa0")
+
+
+def test_vlan_and_bridge(ours, peer, w):
+    # Tagged frames belong to their VLAN's link, though wa0 carries them too: with no such link
+    # they are none of wa0's, and the next event is the marker.
+    frame = tagged(arp("00:1a:2b:00:07:07", "10.56.7.7", "10.56.7.7"), 7)
+    send(peer, "wb0", frame)
+    send(peer, "wb0", arp("00:1a:2b:00:99:00", "10.55.9.100", "10.55.9.100"))
+    expect(w, {"event": "new", "dst": "10.55.9.100", "dev": "wa0", "source": "wire"},
+           "the next event after a frame tagged for VLAN 7, with no VLAN 7 link: an untagged one, on wa0")
+    if ours.ip("link add link wa0 name wa0.7 type vlan id 7", check_rc=False).returncode == 0:
+        ours.ip("link set wa0.7 addrgenmode none")
+        ours.ip("addr add 10.56.7.1/24 dev wa0.7")
+        ours.ip("link set wa0.7 up")
+        told_once(w, peer, "wb0", frame,
+                  {"event": "new", "dst": "10.56.7.7", "lladdr": "00:1a:2b:00:07:07", "dev": "wa0.7",
+                   "source": "wire"}, "a gratuitous ARP tagged for VLAN 7", 1)
+    else:
+        print("this kernel has no VLAN links: a tagged frame told on its VLAN's link is not tried", flush=True)
+    # A bridge: a frame through its port is the bridge's, and the port's own copy is no second one.
+    ours.ip("link add br0 type bridge")
+    ours.ip(f"link add wp0 type veth peer name wq0 netns {peer.name}")
+    for link in ("br0", "wp0"):
+        ours.ip(f"link set {link} addrgenmode none")
+    peer.ip("link set wq0 addrgenmode none")
+    ours.ip("link set wp0 master br0")
+    ours.ip("addr add 10.58.0.1/24 dev br0")
+    for link in ("br0", "wp0"):
+        ours.ip(f"link set {link} up")
+    peer.ip("link set wq0 up")
+    told_once(w, peer, "wq0", arp("00:1a:2b:00:58:05", "10.58.0.5", "10.58.0.5"),
+              {"event": "new", "dst": "10.58.0.5", "lladdr": "00:1a:2b:00:58:05", "dev": "br0", "source": "wire"},
+              "a gratuitous ARP through a bridge's port", 2)
+
+
 def test_root(ours, peer, binary):
     own = link_mac(ours, "wa0")
     w = Watcher(ours, binary, False)
@@ -162,6 +218,7 @@ def test_root(ours, peer, binary):
         send(peer, "wb0", arp("00:1a:2b:00:00:32", "10.55.0.31", "10.55.0.31"))
         expect(w, {"event": "conflict", "dst": "10.55.0.31", "lladdr": "00:1a:2b:00:00:32",
                    "old_lladdr": "00:1a:2b:00:00:31", "source": "wire"}, "a second MAC for it at once")
+        test_vlan_and_bridge(ours, peer, w)
         # A link made while watching is listened on, under its name.
         ours.ip(f"link add wx0 type veth peer name wy0 netns {peer.name}")
         ours.ip("link set wx0 addrgenmode none")
@@ -180,7 +237,8 @@ def test_root(ours, peer, binary):
                     {"event": "new", "dst": "10.57.0.5", "dev": "wx0", "source": "wire"},
                     "a gratuitous ARP on a link made while watching")
     finally:
-        ours.ip("link del wx0", check_rc=False)
+        for link in ("wx0", "wa0.7", "wp0", "br0"):
+            ours.ip(f"link del {link}", check_rc=False)
         status, err = w.stop()
     check_equal((status, err.strip()), (0, "quistral-cli: watching the kernel's neighbour notifications and listening"
                                            " passively for ARP and neighbour discovery on every interface"),
