@@ -81,7 +81,7 @@ for s in "${subjects[@]}"; do
   # shellcheck disable=SC2086
   one_run "warmup-$name" "$caption" $cmd
 done
-for i in $(seq "$runs"); do
+for _ in $(seq "$runs"); do
   for s in "${subjects[@]}"; do
     IFS='|' read -r name caption cmd <<<"$s"
     # shellcheck disable=SC2086

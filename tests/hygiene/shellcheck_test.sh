@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Every shell script of the project passes shellcheck: those under scripts/, .ci/ and packaging/
-# (by their first line) and the tests' own *.sh.
+# (by their first line) and the tests' and benchmarks' own *.sh.
 set -euo pipefail
 source_dir=$1
 
@@ -17,11 +17,11 @@ while IFS= read -r -d '' file; do
 done < <(find "$source_dir/scripts" "$source_dir/.ci" "$source_dir/packaging" -type f -print0)
 while IFS= read -r -d '' file; do
   scripts+=("$file")
-done < <(find "$source_dir/tests" -type f -name '*.sh' -print0)
+done < <(find "$source_dir/tests" "$source_dir/bench" -type f -name '*.sh' -print0)
 
 if [ ${#scripts[@]} -lt 10 ]; then
   echo "FAIL: found only ${#scripts[@]} shell scripts: ${scripts[*]}" >&2
   exit 1
 fi
-shellcheck --external-sources "${scripts[@]}"
+shellcheck --external-sources --source-path=SCRIPTDIR "${scripts[@]}"
 echo "PASS: ${#scripts[@]} shell scripts are shellcheck clean"
