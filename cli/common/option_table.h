@@ -50,6 +50,14 @@ struct Taken {
     return {ParseOutcome::Usage, std::move(error)};
 }
 
+// The handler of an option without a value that only sets one of O's flags.
+template <class O, bool O::*flag, bool value = true>
+[[nodiscard]] Taken setFlag(O& options, std::string_view)
+{
+    options.*flag = value;
+    return taken();
+}
+
 template <class O>
 struct Option {
     OptionInfo info;

@@ -15,15 +15,9 @@ using cli::Taken;
 
 constexpr cli::Option<Options> kOptions[] = {
     {{"all", 'a', nullptr, "every link, loopback and links without a MAC address too"},
-     [](Options& o, std::string_view) {
-         o.all = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::all>},
     {{"brief", 'b', nullptr, "one line per adapter, as iproute2's brief link list has it"},
-     [](Options& o, std::string_view) {
-         o.brief = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::brief>},
     cli::kJsonOption<Options>,
     cli::kCsvOption<Options>,
     cli::kVendorDataOption<Options>,

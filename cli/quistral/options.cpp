@@ -74,10 +74,7 @@ constexpr cli::Option<Options> kOptions[] = {
     {{"probe", 'p', nullptr,
       "for a HOST without an entry, make the kernel ask for it (one UDP datagram to its discard port) and "
       "wait for the answer"},
-     [](Options& o, std::string_view) {
-         o.probe = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::probe>},
     {{"timeout", 't', "SECONDS",
       "the overall deadline: how long --probe waits (default 3), when --scan ends at the latest (default: once every "
       "address has answered or failed), with --router when every agent's walks end (default 10)"},
@@ -104,10 +101,7 @@ constexpr cli::Option<Options> kOptions[] = {
          return taken();
      }},
     {{"numeric", 'n', nullptr, "no reverse names"},
-     [](Options& o, std::string_view) {
-         o.names = false;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::names, false>},
     {{"scan", 's', "CIDR|IFACE",
       "find the hosts on a directly connected IPv4 range, or on an interface's own subnets (and its IPv6 "
       "neighbours): one UDP datagram to each address's discard port, paced; -t ends it at the latest",
@@ -134,17 +128,11 @@ constexpr cli::Option<Options> kOptions[] = {
          return taken();
      }},
     {{"force", 0, nullptr, "scan more than a /16 (65536 addresses) in all"},
-     [](Options& o, std::string_view) {
-         o.force = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::force>},
     {{"stream", 0, nullptr,
       "with --scan, print each host as it answers (the default when standard output is a terminal) instead of "
       "all in address order at the end"},
-     [](Options& o, std::string_view) {
-         o.stream = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::stream>},
     {{"interface", 'I', "IFACE",
       "with --scan and CAP_NET_RAW, ask on IFACE, even for a range that is not one of its subnets (a device on "
       "factory settings)",
@@ -181,15 +169,9 @@ constexpr cli::Option<Options> kOptions[] = {
          return taken();
      }},
     {{"verbose", 'v', nullptr, "with --scan or --watch, say on standard error which way it runs (raw ARP or the kernel's; passive listening or not)"},
-     [](Options& o, std::string_view) {
-         o.verbose = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::verbose>},
     {{"watch", 'w', nullptr, "print the events of the table's hosts as they happen (new, changed, gone) until interrupted"},
-     [](Options& o, std::string_view) {
-         o.watch = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::watch>},
     {{"count", 0, "N", "with --watch, end after N events"},
      [](Options& o, std::string_view value) {
          if (!parseCount(std::string(value), o.count))
@@ -207,10 +189,7 @@ constexpr cli::Option<Options> kOptions[] = {
          return taken();
      }},
     {{"no-db", 0, nullptr, "with --watch, remember nothing: every host in the table at start is known, no other"},
-     [](Options& o, std::string_view) {
-         o.noDb = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::noDb>},
     {{"history", 0, "MAC|HOST",
       "what the station database knows of a MAC (each address it had, where and when) or of a host's addresses "
       "(each MAC they had; a name is resolved), and the events of them"},
@@ -305,10 +284,7 @@ constexpr cli::Option<Options> kOptions[] = {
     {{"per-vlan", 0, nullptr,
       "with --switch, also read each VLAN's own forwarding table (community@VLAN, v3 context vlan-N), "
       "as switches that index it per VLAN need; a walk per VLAN, all at once"},
-     [](Options& o, std::string_view) {
-         o.perVlan = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::perVlan>},
     {{"community", 0, "NAME", "with --router, the SNMPv2c community (else net-snmp's snmp.conf)"},
      [](Options& o, std::string_view value) {
          o.community = std::string(value);
@@ -322,10 +298,7 @@ constexpr cli::Option<Options> kOptions[] = {
     {{"rebuild-vendor-index", 0, nullptr,
       "build the vendor index of --vendor-data afresh into --vendor-cache (as root by default the system's) "
       "and exit"},
-     [](Options& o, std::string_view) {
-         o.rebuildIndex = true;
-         return taken();
-     }},
+     cli::setFlag<Options, &Options::rebuildIndex>},
     cli::kHelpOption<Options>,
     cli::kVersionOption<Options>,
 };
