@@ -1,4 +1,5 @@
 // Parser of route messages; reads nothing it has not checked the length of.
+#include "platform/rtnl/attribute_address.h"
 #include "platform/rtnl/parse_failure.h"
 #include "platform/rtnl/parsers.h"
 
@@ -34,14 +35,7 @@ std::optional<Route> parseRoute(Bytes message, std::string_view* malformed)
     route.prefixLength = info.rtm_dst_len;
     route.table = info.rtm_table;
     const auto address = [&](int type, IpAddress& into) {
-        const auto& payload = attributes[static_cast<std::size_t>(type)];
-        if (!payload)
-            return true;
-        const auto ip = IpAddress::fromBytes(info.rtm_family, *payload);
-        if (!ip)
-            return false;
-        into = *ip;
-        return true;
+        return detail::optionalAddress(info.rtm_family, attributes[static_cast<std::size_t>(type)], into);
     };
     if (!address(RTA_DST, route.destination))
         return fail("route destination of the wrong length");

@@ -1,4 +1,5 @@
 // Parser of policy rule messages; reads nothing it has not checked the length of.
+#include "platform/rtnl/attribute_address.h"
 #include "platform/rtnl/parse_failure.h"
 #include "platform/rtnl/parsers.h"
 
@@ -39,14 +40,7 @@ std::optional<Rule> parseRule(Bytes message, std::string_view* malformed)
     rule.table = info.table;
     rule.action = info.action;
     const auto address = [&](int type, IpAddress& into) {
-        const auto& payload = attributes[static_cast<std::size_t>(type)];
-        if (!payload)
-            return true;
-        const auto ip = IpAddress::fromBytes(info.family, *payload);
-        if (!ip)
-            return false;
-        into = *ip;
-        return true;
+        return detail::optionalAddress(info.family, attributes[static_cast<std::size_t>(type)], into);
     };
     if (!address(FRA_DST, rule.destination))
         return fail("rule destination of the wrong length");
